@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything needed to build Tonvela and run every test layer on Debian.
+# Safe to run repeatedly: apt-get skips what is already there, npm ci follows the lockfile.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PKGS=(
+  # build
+  build-essential cmake pkg-config ninja-build git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
+  nlohmann-json3-dev libsodium-dev libsoup-3.0-dev libglib2.0-dev-bin
+  librsvg2-bin
+  # page build
+  # nodejs and npm come with the machine image; see below
+  # unit tests, format and fuzzing
+  libgtest-dev googletest libbenchmark-dev clang clang-format libclang-rt-14-dev
+  # page end to end
+  chromium
+  # real application layer
+  xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils
+  sox espeak-ng fonts-dejavu-core at-spi2-core minisign
+)
+
+# The machine image ships Node.js 20 with npm; fall back to Debian's only where it is absent.
+if ! command -v node >/dev/null 2>&1; then PKGS+=(nodejs npm); fi
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f ui/package-lock.json ]; then
+  (cd ui && npm ci --no-audit --no-fund)
+fi

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test configuration and runs every test layer:
+# format and type checks, host unit tests, page unit tests, page end-to-end tests in
+# Chromium, the real application under Xvfb, and a bounded fuzzing run.
+# Every layer runs even when an earlier one fails; the exit code says whether all passed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
+
+BUILD=build/test
+failed=()
+step() {
+  local name=$1; shift
+  echo
+  echo "=== $name"
+  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+
+configure_and_build() {
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTONVELA_AUTOMATION=ON -DTONVELA_BUILD_TESTS=ON -DTONVELA_BUILD_FUZZERS=ON >/dev/null &&
+    cmake --build "$BUILD"
+}
+step "build" configure_and_build || true
+if [[ " ${failed[*]} " == *" build "* ]]; then echo "build failed"; exit 1; fi
+
+cpp_format() {
+  local files
+  files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp')
+  [ -z "$files" ] || clang-format --dry-run -Werror $files
+}
+step "C++ format" cpp_format
+step "page format" bash -c 'cd ui && npx prettier --check . >/dev/null || npx prettier --check .'
+step "page types" bash -c 'cd ui && npx tsc --noEmit -p .'
+step "host unit tests" ctest --test-dir "$BUILD" --output-on-failure
+step "page unit tests" bash -c 'cd ui && npx vitest run'
+if ls ui/e2e/*.test.mjs >/dev/null 2>&1; then
+  step "page end to end" bash -c 'cd ui && node --test --test-concurrency=1 e2e/'
+fi
+if ls tests/app/*.test.mjs >/dev/null 2>&1; then
+  step "real application" env TONVELA_BIN="$PWD/$BUILD/src/tonvela" node --test --test-concurrency=1 tests/app/
+fi
+if [ -x scripts/fuzz.sh ]; then
+  step "fuzzing" bash scripts/fuzz.sh "$BUILD"
+fi
+
+echo
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "FAILED layers: ${failed[*]}"
+  exit 1
+fi
+echo "all test layers passed"
