@@ -1,12 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { switchMiniMode } from "./engine/miniMode";
+import { BootstrapView } from "./views/BootstrapView";
 
-function Placeholder() {
-  return <h1>Tonvela</h1>;
-}
+// The tray's "Mini Mode" item runs a page script that calls this when it exists.
+window.__toggleMiniMode = switchMiniMode;
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Placeholder />
+    <BootstrapView />
   </StrictMode>,
 );

@@ -1,0 +1,277 @@
+// Owns the microphone while monitoring runs: capture → analyser → level → smoother → store once
+// per display frame, and the session clock once a second.
+
+import { levelFromSpectrum, LevelSmoother } from "./loudness";
+import { monitorStore, type MonitorStore } from "./monitorStore";
+
+export const FFT_SIZE = 256;
+export const ANALYSER_SMOOTHING = 0.65;
+export const TICK_MS = 1000;
+/**
+ * Frame period while the page is hidden. Hidden pages get no display frames (or very few), but
+ * the level has to keep flowing while the user plays full-screen; a timer drives the same step
+ * instead. Browsers clamp hidden timers (Chromium to about 1 Hz), which is still enough.
+ */
+export const HIDDEN_FRAME_MS = 33;
+
+/** The part of an audio context that the monitor uses. */
+export interface MonitorAudioContext {
+  readonly sampleRate: number;
+  readonly state: string;
+  resume(): Promise<void>;
+  close(): Promise<void>;
+  createAnalyser(): AnalyserNode;
+  createMediaStreamSource(stream: MediaStream): MediaStreamAudioSourceNode;
+}
+
+export interface VisibilitySource {
+  readonly hidden: boolean;
+  addEventListener(type: "visibilitychange", fn: () => void): void;
+  removeEventListener(type: "visibilitychange", fn: () => void): void;
+}
+
+export interface AudioMonitorDeps {
+  store: MonitorStore;
+  getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
+  createAudioContext(): MonitorAudioContext;
+  requestAnimationFrame(fn: () => void): number;
+  cancelAnimationFrame(id: number): void;
+  setInterval(fn: () => void, ms: number): unknown;
+  clearInterval(id: unknown): void;
+  /** Page visibility; absent where there is no document (the frame callback is then used always). */
+  visibility: VisibilitySource | null;
+}
+
+function browserDeps(): AudioMonitorDeps {
+  const hasWindow = typeof window !== "undefined";
+  return {
+    store: monitorStore,
+    getUserMedia: (c) => {
+      const md = typeof navigator === "undefined" ? undefined : navigator.mediaDevices;
+      if (!md?.getUserMedia) {
+        return Promise.reject(
+          new DOMException("Audio capture is not available", "NotSupportedError"),
+        );
+      }
+      return md.getUserMedia(c);
+    },
+    createAudioContext: () => {
+      const Ctor =
+        window.AudioContext ??
+        (window as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
+      if (!Ctor) throw new DOMException("Web Audio is not available", "NotSupportedError");
+      return new Ctor();
+    },
+    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
+    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
+    setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
+    clearInterval: (id) => globalThis.clearInterval(id as ReturnType<typeof setInterval>),
+    visibility: hasWindow && typeof document !== "undefined" ? document : null,
+  };
+}
+
+/** The capture request: audio only, the chosen device exactly, and never automatic gain. */
+export function captureConstraints(deviceId: string): MediaStreamConstraints {
+  // Automatic gain control rescales the input towards a fixed loudness, which is the very
+  // quantity being measured: a shout and a murmur would read alike. Other processing stays
+  // at the platform's choice.
+  const audio: MediaTrackConstraints = { autoGainControl: false };
+  if (deviceId && deviceId !== "default") audio.deviceId = { exact: deviceId };
+  return { audio, video: false };
+}
+
+export class AudioMonitor {
+  private readonly deps: AudioMonitorDeps;
+  private readonly smoother = new LevelSmoother(0.3);
+  private stream: MediaStream | null = null;
+  private context: MonitorAudioContext | null = null;
+  private analyser: AnalyserNode | null = null;
+  private source: MediaStreamAudioSourceNode | null = null;
+  private buffer: Uint8Array<ArrayBuffer> = new Uint8Array(0);
+  private sampleRate = 48000;
+  private rafId: number | null = null;
+  private frameTimer: unknown = null;
+  private tickTimer: unknown = null;
+  private framesSinceTick = 0;
+  private pendingStart: Promise<void> | null = null;
+  private generation = 0;
+
+  constructor(deps: Partial<AudioMonitorDeps> = {}) {
+    this.deps = { ...browserDeps(), ...deps };
+  }
+
+  /** Completes when monitoring runs; fails with the platform's error and stays idle otherwise. */
+  start(deviceId: string): Promise<void> {
+    // A second press while the platform is still answering must not open a second microphone.
+    if (this.pendingStart) return this.pendingStart;
+    if (this.stream) return Promise.resolve();
+    const p = this.open(deviceId).finally(() => {
+      this.pendingStart = null;
+    });
+    this.pendingStart = p;
+    return p;
+  }
+
+  private async open(deviceId: string): Promise<void> {
+    const gen = this.generation;
+    const stream = await this.deps.getUserMedia(captureConstraints(deviceId));
+    let context: MonitorAudioContext | null = null;
+    let analyser: AnalyserNode;
+    let source: MediaStreamAudioSourceNode;
+    try {
+      context = this.deps.createAudioContext();
+      if (context.state === "suspended") await context.resume();
+      analyser = context.createAnalyser();
+      analyser.fftSize = FFT_SIZE;
+      analyser.smoothingTimeConstant = ANALYSER_SMOOTHING;
+      source = context.createMediaStreamSource(stream);
+      source.connect(analyser);
+    } catch (err) {
+      // Monitoring never began: give the microphone back before reporting the failure.
+      releaseStream(stream);
+      closeContext(context);
+      throw err;
+    }
+    if (gen !== this.generation) {
+      // Stopped while the platform was answering: the user no longer wants the microphone.
+      releaseStream(stream);
+      closeContext(context);
+      return;
+    }
+    this.stream = stream;
+    this.context = context;
+    this.analyser = analyser;
+    this.source = source;
+    this.deps.store.getState().setActive(true);
+    this.smoother.reset();
+    this.beginLoop();
+  }
+
+  stop(): void {
+    this.generation++;
+    this.endClocks();
+    try {
+      this.source?.disconnect();
+    } catch {
+      // already detached
+    }
+    if (this.stream) releaseStream(this.stream);
+    closeContext(this.context);
+    this.stream = null;
+    this.context = null;
+    this.analyser = null;
+    this.source = null;
+    const st = this.deps.store.getState();
+    st.setActive(false);
+    st.setLevel(0);
+  }
+
+  pause(): void {
+    if (!this.stream) return;
+    this.endClocks();
+    const st = this.deps.store.getState();
+    st.setPaused(true);
+    st.setLevel(0);
+  }
+
+  resume(): void {
+    this.deps.store.getState().setPaused(false);
+    this.beginLoop();
+  }
+
+  /** True while a frame callback or the hidden-page frame timer is pending. */
+  get isLooping(): boolean {
+    return this.rafId !== null || this.frameTimer !== null;
+  }
+
+  private beginLoop(): void {
+    if (!this.analyser || !this.context || this.tickTimer !== null) return;
+    this.sampleRate = this.context.sampleRate;
+    this.buffer = new Uint8Array(this.analyser.frequencyBinCount);
+    this.framesSinceTick = 0;
+    this.tickTimer = this.deps.setInterval(this.onTick, TICK_MS);
+    this.deps.visibility?.addEventListener("visibilitychange", this.onVisibility);
+    this.scheduleFrames();
+  }
+
+  private endClocks(): void {
+    this.deps.visibility?.removeEventListener("visibilitychange", this.onVisibility);
+    this.stopFrames();
+    if (this.tickTimer !== null) {
+      this.deps.clearInterval(this.tickTimer);
+      this.tickTimer = null;
+    }
+  }
+
+  // Exactly one frame driver at a time: display frames while visible, a timer while hidden.
+  private scheduleFrames(): void {
+    if (this.deps.visibility?.hidden) {
+      if (this.frameTimer === null) {
+        this.frameTimer = this.deps.setInterval(this.onFrameTimer, HIDDEN_FRAME_MS);
+      }
+    } else if (this.rafId === null) {
+      this.rafId = this.deps.requestAnimationFrame(this.onAnimationFrame);
+    }
+  }
+
+  private stopFrames(): void {
+    if (this.rafId !== null) {
+      this.deps.cancelAnimationFrame(this.rafId);
+      this.rafId = null;
+    }
+    if (this.frameTimer !== null) {
+      this.deps.clearInterval(this.frameTimer);
+      this.frameTimer = null;
+    }
+  }
+
+  private step(): void {
+    const analyser = this.analyser;
+    if (!analyser) return;
+    analyser.getByteFrequencyData(this.buffer);
+    const level = levelFromSpectrum(this.buffer, this.sampleRate);
+    this.deps.store.getState().setLevel(this.smoother.update(level));
+    this.framesSinceTick++;
+  }
+
+  private readonly onAnimationFrame = (): void => {
+    this.rafId = null;
+    if (this.tickTimer === null) return;
+    this.step();
+    this.scheduleFrames();
+  };
+
+  private readonly onFrameTimer = (): void => {
+    this.step();
+  };
+
+  private readonly onVisibility = (): void => {
+    if (this.tickTimer === null) return;
+    this.stopFrames();
+    this.scheduleFrames();
+  };
+
+  private readonly onTick = (): void => {
+    // If no frame ran during the last second (frames starved by the platform), read one now so
+    // the second is counted for the zone of the current sound, not of a level that went stale.
+    if (this.framesSinceTick === 0) this.step();
+    this.framesSinceTick = 0;
+    this.deps.store.getState().incrementSessionTime();
+  };
+}
+
+function releaseStream(stream: MediaStream): void {
+  for (const track of stream.getTracks()) track.stop();
+}
+
+function closeContext(context: MonitorAudioContext | null): void {
+  if (!context) return;
+  try {
+    context.close().catch(() => {});
+  } catch {
+    // closing is best effort; the context is forgotten either way
+  }
+}
+
+/** The one monitor of the page. */
+export const audioMonitor = new AudioMonitor();

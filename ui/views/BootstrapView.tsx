@@ -1,0 +1,65 @@
+// The page until the main window is in place: the live level, its zone, and the controls.
+
+import { useState } from "react";
+import { audioMonitor } from "../engine/audioMonitor";
+import { switchMiniMode } from "../engine/miniMode";
+import { monitorStore, useMonitor } from "../engine/monitorStore";
+
+const MIC_ERROR = "Microphone access denied. Please allow mic permissions.";
+
+export function BootstrapView() {
+  const level = useMonitor((s) => s.level);
+  const zone = useMonitor((s) => s.zone);
+  const isActive = useMonitor((s) => s.isActive);
+  const isPaused = useMonitor((s) => s.isPaused);
+  const [error, setError] = useState<string | null>(null);
+
+  const start = () => {
+    setError(null);
+    audioMonitor.start(monitorStore.getState().selectedMic).catch(() => setError(MIC_ERROR));
+  };
+
+  return (
+    <main className="bootstrap" style={{ padding: "12px 16px", textAlign: "center" }}>
+      <h1>Tonvela</h1>
+      <div className="bootstrap-readout">
+        <span data-testid="live-level" style={{ fontSize: 48, fontWeight: 700 }}>
+          {level}
+        </span>
+        <div data-testid="live-zone" style={{ color: zone.color, fontWeight: 700 }}>
+          {zone.name.replace("_", " ")}
+        </div>
+      </div>
+      <div
+        className="bootstrap-controls"
+        style={{ display: "flex", gap: 8, justifyContent: "center" }}
+      >
+        {isActive ? (
+          <>
+            <button
+              type="button"
+              onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
+            >
+              {isPaused ? "Resume" : "Pause"}
+            </button>
+            <button type="button" onClick={() => audioMonitor.stop()}>
+              Stop
+            </button>
+          </>
+        ) : (
+          <button type="button" onClick={start}>
+            Start
+          </button>
+        )}
+        <button type="button" onClick={switchMiniMode}>
+          Mini Mode
+        </button>
+      </div>
+      {error && (
+        <p role="alert" style={{ color: "#ff1744" }}>
+          {error}
+        </p>
+      )}
+    </main>
+  );
+}
