@@ -31,6 +31,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DUI_OUT=${UI_OUT} -DXML=${PAGE_GRESOURCE_XML}
           -P ${PROJECT_SOURCE_DIR}/cmake/write-gresource-xml.cmake
   DEPENDS ${UI_STAMP_DEPS} ${UI_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/write-gresource-xml.cmake
+          ${PROJECT_SOURCE_DIR}/VERSION
   WORKING_DIRECTORY ${UI_DIR}
   COMMENT "Building the page"
   VERBATIM)

@@ -1,8 +1,13 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
+
+// The one version of the program, shared with the host build (../VERSION).
+const version = readFileSync(new URL("../VERSION", import.meta.url), "utf8").trim();
 
 export default defineConfig({
   plugins: [react()],
+  define: { __TONVELA_VERSION__: JSON.stringify(version) },
   base: "/",
   build: {
     outDir: process.env.TONVELA_UI_OUT ?? "dist",

@@ -1,0 +1,559 @@
+#include "config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+namespace tonvela {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+// Returns the length of the sequence at s[i], or 0 when it is not valid.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return len;
+}
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = utf8_sequence(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+enum class Field {
+  threshold,
+  selected_mic,
+  mini_mode_default,
+  sound_alerts,
+  mini_position,
+  window_x,
+  window_y,
+  unknown
+};
+
+Field field_of(std::string_view key) {
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
+      "mini_position", "window_x",     "window_y"};
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == key) return static_cast<Field>(i);
+  }
+  return Field::unknown;
+}
+
+std::string_view field_name(Field f) {
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
+      "mini_position", "window_x",     "window_y"};
+  return kNames[static_cast<std::size_t>(f)];
+}
+
+// Builds the record from one value of a known key, shared by the text reader and the JSON-value
+// reader so both apply the same type rules. The value is described by its JSON kind.
+struct FieldValue {
+  enum class Kind { null, boolean, number, string, container } kind;
+  bool boolean = false;
+  double number = 0;
+  const std::string* string = nullptr;
+};
+
+// Returns an error text, or nullopt when the value was taken.
+std::optional<std::string> assign(UserConfig& c, Field f, const FieldValue& v) {
+  using K = FieldValue::Kind;
+  const auto wrong = [&](std::string_view type) {
+    return "key \"" + std::string(field_name(f)) + "\" must be " + std::string(type);
+  };
+  switch (f) {
+    case Field::threshold:
+      if (v.kind != K::number) return wrong("a number");
+      // Narrowing a value beyond the float range is undefined and would give no usable limit.
+      if (!(std::fabs(v.number) <= std::numeric_limits<float>::max())) {
+        return wrong("a number within the 32-bit range");
+      }
+      c.threshold = static_cast<float>(v.number);
+      return std::nullopt;
+    case Field::selected_mic:
+    case Field::mini_position: {
+      if (v.kind != K::string) return wrong("a string");
+      if (v.string->size() > kMaxConfigString) return wrong("a string of at most 4096 bytes");
+      if (!valid_utf8(*v.string)) return wrong("valid UTF-8");
+      (f == Field::selected_mic ? c.selected_mic : c.mini_position) = *v.string;
+      return std::nullopt;
+    }
+    case Field::mini_mode_default:
+    case Field::sound_alerts:
+      if (v.kind != K::boolean) return wrong("a boolean");
+      (f == Field::mini_mode_default ? c.mini_mode_default : c.sound_alerts) = v.boolean;
+      return std::nullopt;
+    case Field::window_x:
+    case Field::window_y: {
+      auto& slot = f == Field::window_x ? c.window_x : c.window_y;
+      if (v.kind == K::null) {
+        slot.reset();
+      } else if (v.kind == K::number && std::isfinite(v.number)) {
+        slot = v.number;
+      } else {
+        return wrong("a number or null");
+      }
+      return std::nullopt;
+    }
+    case Field::unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
+constexpr std::array<Field, 3> kRequired = {Field::threshold, Field::selected_mic,
+                                            Field::mini_mode_default};
+
+// SAX reader: builds the record straight from the events, so no document tree is built and
+// nesting of any depth costs no recursion. Refuses duplicate keys in every object.
+class ConfigReader final : public nlohmann::json_sax<json> {
+ public:
+  UserConfig config;
+  std::array<bool, 7> seen{};
+  bool done = false;
+
+  bool null() override { return value({FieldValue::Kind::null}); }
+  bool boolean(bool b) override { return value({FieldValue::Kind::boolean, b}); }
+  bool number_integer(number_integer_t n) override {
+    return value({FieldValue::Kind::number, false, static_cast<double>(n)});
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    return value({FieldValue::Kind::number, false, static_cast<double>(n)});
+  }
+  bool number_float(number_float_t n, const string_t&) override {
+    return value({FieldValue::Kind::number, false, n});
+  }
+  bool string(string_t& s) override { return value({FieldValue::Kind::string, false, 0, &s}); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (depth_ > 0 && !value({FieldValue::Kind::container})) return false;
+    ++depth_;
+    objects_.emplace_back();
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (!objects_.back().insert(k).second) return false;
+    if (depth_ == 1) current_ = field_of(k);
+    return true;
+  }
+  bool end_object() override {
+    objects_.pop_back();
+    if (--depth_ == 0) done = true;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    // The root must be an object.
+    if (depth_ == 0 || !value({FieldValue::Kind::container})) return false;
+    ++depth_;
+    objects_.emplace_back();  // keeps objects_ aligned with depth; arrays have no keys
+    return true;
+  }
+  bool end_array() override {
+    objects_.pop_back();
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // A value directly inside the root object belongs to the current key; deeper values belong
+  // to an unknown key's content and are skipped.
+  bool value(const FieldValue& v) {
+    if (depth_ == 0) return false;  // a scalar root is not a record
+    if (depth_ != 1 || current_ == Field::unknown) return true;
+    if (v.kind == FieldValue::Kind::container) return false;
+    if (assign(config, current_, v)) return false;
+    seen[static_cast<std::size_t>(current_)] = true;
+    return true;
+  }
+
+  int depth_ = 0;
+  Field current_ = Field::unknown;
+  std::vector<std::unordered_set<std::string>> objects_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void append_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8_sequence(s, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";  // never write a file that cannot be read back
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+// Shortest text that reads back to the same value. Whole numbers below 1e16 are written in
+// plain digits with ".0" (70.0, 1000000.0); larger or smaller magnitudes keep the exponent form
+// of std::to_chars (1e+21, 1e-07), which is valid JSON and reads back exactly; a ".0" there
+// would not be JSON at all.
+template <typename T>
+void append_number(std::string& out, T v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  std::array<char, 64> buf;
+  std::to_chars_result r;
+  const bool whole = std::trunc(v) == v && std::fabs(v) < static_cast<T>(1e16);
+  if (whole) {
+    r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+  } else {
+    r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  }
+  out.append(buf.data(), r.ptr);
+  if (whole) out += ".0";
+}
+
+void append_optional(std::string& out, const std::optional<double>& v) {
+  if (v) {
+    append_number(out, *v);
+  } else {
+    out += "null";
+  }
+}
+
+std::string format(const UserConfig& c, bool pretty) {
+  const std::string_view open = pretty ? "{\n  \"" : "{\"";
+  const std::string_view sep = pretty ? ",\n  \"" : ",\"";
+  const std::string_view colon = pretty ? "\": " : "\":";
+  const std::string_view close = pretty ? "\n}" : "}";
+  std::string out;
+  out.reserve(256 + c.selected_mic.size() + c.mini_position.size());
+  out += open;
+  out += "threshold";
+  out += colon;
+  append_number(out, c.threshold);
+  out += sep;
+  out += "selected_mic";
+  out += colon;
+  append_string(out, c.selected_mic);
+  out += sep;
+  out += "mini_mode_default";
+  out += colon;
+  out += c.mini_mode_default ? "true" : "false";
+  out += sep;
+  out += "sound_alerts";
+  out += colon;
+  out += c.sound_alerts ? "true" : "false";
+  out += sep;
+  out += "mini_position";
+  out += colon;
+  append_string(out, c.mini_position);
+  out += sep;
+  out += "window_x";
+  out += colon;
+  append_optional(out, c.window_x);
+  out += sep;
+  out += "window_y";
+  out += colon;
+  append_optional(out, c.window_y);
+  out += close;
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+std::string os_error(int err) { return std::system_category().message(err); }
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now and reports the error; a failing close can mean lost data on some filesystems.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Returns 0 or the errno of the failure.
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The plain truncating write, for targets that must not be replaced by a rename (special
+// files) or when the folder forbids creating a temp file while the file itself is writable.
+std::optional<std::string> write_in_place(const fs::path& target, std::string_view text) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (fd.get() < 0) return os_error(errno);
+  if (int err = write_all(fd.get(), text)) return os_error(err);
+  if (int err = fd.close()) return os_error(err);
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<UserConfig> parse_config(std::string_view text) {
+  if (text.size() > kMaxConfigText) return std::nullopt;
+  // The JSON library skips a byte-order mark silently; the file format does not allow one.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (!valid_utf8(text)) return std::nullopt;
+  ConfigReader reader;
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok || !reader.done) return std::nullopt;
+  for (Field f : kRequired) {
+    if (!reader.seen[static_cast<std::size_t>(f)]) return std::nullopt;
+  }
+  return reader.config;
+}
+
+std::variant<UserConfig, std::string> check_config_json(const json& value) {
+  if (!value.is_object()) return std::string("the record must be an object");
+  UserConfig c;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const Field f = field_of(it.key());
+    if (f == Field::unknown) continue;
+    const json& v = it.value();
+    FieldValue fv{FieldValue::Kind::container};
+    if (v.is_null()) {
+      fv = {FieldValue::Kind::null};
+    } else if (v.is_boolean()) {
+      fv = {FieldValue::Kind::boolean, v.get<bool>()};
+    } else if (v.is_number()) {
+      fv = {FieldValue::Kind::number, false, v.get<double>()};
+    } else if (v.is_string()) {
+      fv = {FieldValue::Kind::string, false, 0, v.get_ptr<const std::string*>()};
+    }
+    if (auto err = assign(c, f, fv)) return *err;
+  }
+  for (Field f : kRequired) {
+    if (!value.contains(field_name(f))) {
+      return "missing key \"" + std::string(field_name(f)) + "\"";
+    }
+  }
+  return c;
+}
+
+std::optional<UserConfig> config_from_json(const json& value) {
+  auto r = check_config_json(value);
+  if (auto* c = std::get_if<UserConfig>(&r)) return std::move(*c);
+  return std::nullopt;
+}
+
+std::string format_config(const UserConfig& config) { return format(config, true); }
+std::string format_config_compact(const UserConfig& config) { return format(config, false); }
+
+fs::path config_path() {
+  fs::path base;
+  // XDG asks to ignore a relative XDG_CONFIG_HOME.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
+      xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".config";
+  } else {
+    base = ".";
+  }
+  fs::path dir = base / "tonvela";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir / "config.json";
+}
+
+UserConfig load_config() {
+  const fs::path path = config_path();
+  // O_NONBLOCK: a FIFO in the file's place must not hang the program.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return {};
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (st.st_size > static_cast<off_t>(kMaxConfigText)) return {};
+  std::string text;
+  text.resize(kMaxConfigText + 1);
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return parse_config(text).value_or(UserConfig{});
+}
+
+std::optional<std::string> save_config(const UserConfig& config) {
+  const fs::path path = config_path();
+  const std::string text = format_config(config);
+
+  // Write through a symlink to its target, so a linked settings file stays linked.
+  std::error_code ec;
+  fs::path target = path;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    // A rename would replace even a read-only file; honour the file's own mode instead, and
+    // report a directory (or anything else unwritable) in the file's place.
+    Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (probe.get() < 0) return os_error(errno);
+    probe.close();
+    if (!S_ISREG(st.st_mode)) return write_in_place(target, text);
+  }
+
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  static unsigned counter = 0;
+  fs::path temp;
+  Fd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = dir / (".config.json." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
+                  ".tmp");
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && errno != EEXIST) break;
+  }
+  if (fd.get() < 0) {
+    const int err = errno;
+    // A folder that forbids new files while the file itself is writable: write in place.
+    if (exists && (err == EACCES || err == EPERM)) return write_in_place(target, text);
+    return os_error(err);
+  }
+
+  int err = 0;
+  if (exists) ::fchmod(fd.get(), st.st_mode & 07777);  // keep the file's own permissions
+  err = write_all(fd.get(), text);
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (int close_err = fd.close(); err == 0) err = close_err;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return os_error(err);
+  }
+  // Make the rename itself durable; the new content is complete either way.
+  if (Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.get() >= 0) {
+    ::fsync(d.get());
+  }
+  return std::nullopt;
+}
+
+}  // namespace tonvela

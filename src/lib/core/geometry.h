@@ -1,0 +1,33 @@
+// Mini-mode window geometry: pure arithmetic, no window involved.
+#pragma once
+
+#include <string_view>
+
+namespace tonvela {
+
+struct Monitor {
+  int x, y, width, height;  // physical pixels of the desktop
+  double scale;             // physical pixels per logical pixel
+};
+
+struct Point {
+  int x, y;  // logical pixels
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+inline constexpr int kMiniBarWidth = 280;
+inline constexpr int kMiniBarDefaultHeight = 44;
+inline constexpr int kMiniBarMargin = 16;
+inline constexpr int kRestoredWidth = 420;
+inline constexpr int kRestoredHeight = 620;
+
+// Outer top-left corner of the mini bar: 16 px from the top and from the right edge, or from
+// the left edge when position is exactly "top-left" (case matters).
+Point mini_bar_origin(const Monitor& monitor, std::string_view position);
+
+// Outer top-left corner that centres a window on the monitor, or the monitor's top-left corner
+// when the window is larger than the monitor.
+Point centred_origin(const Monitor& monitor, int width = kRestoredWidth,
+                     int height = kRestoredHeight);
+
+}  // namespace tonvela

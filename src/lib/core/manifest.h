@@ -1,0 +1,66 @@
+// The fixed description of the application: identity, main window defaults, the bridge's
+// allow-list and the updater settings. Everything here is compiled in; nothing is read at run
+// time. Version and updater values come from the build (see CMakeLists.txt).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "tonvela_build_config.h"
+
+namespace tonvela {
+
+inline constexpr std::string_view kProductName = "Tonvela";
+inline constexpr std::string_view kVersion = TONVELA_VERSION_STRING;
+inline constexpr std::string_view kIdentifier = "com.merobin.tonvela";
+inline constexpr std::string_view kDescription = "Real-time microphone loudness monitor for gamers";
+// The page's entry file inside the compiled-in resources.
+inline constexpr std::string_view kEntryFile = "index.html";
+
+struct WindowDefaults {
+  std::string_view label;
+  std::string_view title;
+  int width, height;  // logical pixels
+  int x, y;           // outer corner, logical pixels
+  int min_width, min_height;
+  bool decorated;
+  bool resizable;
+  bool keep_above;
+};
+
+inline constexpr WindowDefaults kMainWindow{
+    .label = "main",
+    .title = "Tonvela",
+    .width = 420,
+    .height = 620,
+    .x = 20,
+    .y = 20,
+    .min_width = 200,
+    .min_height = 36,
+    .decorated = true,
+    .resizable = true,
+    .keep_above = true,
+};
+
+// Names the page may call through the bridge: the four host commands and the shell facilities.
+// Anything else is refused before it reaches a handler.
+inline constexpr std::array<std::string_view, 4> kHostCommands = {
+    "get_config", "save_config", "set_always_on_top", "set_mini_mode"};
+inline constexpr std::array<std::string_view, 6> kFacilityCommands = {
+    "opener.open_url",
+    "shortcut.register",
+    "shortcut.unregister_all",
+    "updater.check",
+    "updater.download_and_install",
+    "process.relaunch"};
+
+bool is_granted(std::string_view command);
+bool is_host_command(std::string_view command);
+
+// Updater settings. The endpoint is a template: {{target}}, {{arch}} and {{current_version}} are
+// filled in by the updater. Both values are CMake cache settings (TONVELA_UPDATE_ENDPOINT,
+// TONVELA_UPDATE_PUBKEY); an empty key means no update can be verified, so none is installed.
+inline constexpr std::string_view kUpdateEndpoint = TONVELA_UPDATE_ENDPOINT_STRING;
+inline constexpr std::string_view kUpdatePublicKey = TONVELA_UPDATE_PUBKEY_STRING;
+
+}  // namespace tonvela
