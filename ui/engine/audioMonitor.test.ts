@@ -1,0 +1,325 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { AudioMonitor, captureConstraints, type MonitorAudioContext } from "./audioMonitor";
+import { createMonitorStore } from "./monitorStore";
+import { buildZoneTable, resetZoneClassifier, setCurrentZoneTable } from "./zones";
+
+type Fail = "context" | "resume" | "analyser" | "source";
+
+function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
+  let clock = 0;
+  let nextId = 1;
+  const intervals = new Map<number, { fn: () => void; ms: number; next: number }>();
+  let raf: { id: number; fn: () => void } | null = null;
+  let rafRequests = 0;
+  const visListeners = new Set<() => void>();
+  const visibility = {
+    hidden: opts.hidden ?? false,
+    addEventListener: (_: "visibilitychange", fn: () => void) => visListeners.add(fn),
+    removeEventListener: (_: "visibilitychange", fn: () => void) => visListeners.delete(fn),
+  };
+  let spectrumByte = 0;
+  const tracks = [
+    {
+      readyState: "live",
+      stop() {
+        this.readyState = "ended";
+      },
+    },
+  ];
+  const stream = { getTracks: () => tracks } as unknown as MediaStream;
+  const constraints: MediaStreamConstraints[] = [];
+  const contexts: {
+    closed: boolean;
+    analyser?: { fftSize: number; smoothingTimeConstant: number };
+    connectedTo: unknown[];
+  }[] = [];
+  const failure = new DOMException("device busy", "NotReadableError");
+  let resolveGum: ((s: MediaStream) => void) | null = null;
+
+  const store = createMonitorStore({
+    now: () => 1_700_000_000_000 + clock,
+    playAlertOn() {},
+    playAlertOff() {},
+    playMilestoneChime() {},
+  });
+
+  const monitor = new AudioMonitor({
+    store,
+    getUserMedia: (c) => {
+      constraints.push(c);
+      if (opts.gumError) return Promise.reject(opts.gumError);
+      return new Promise((resolve) => {
+        resolveGum = resolve;
+        queueMicrotask(() => resolve(stream));
+      });
+    },
+    createAudioContext: (): MonitorAudioContext => {
+      if (opts.fail === "context") throw failure;
+      const rec: (typeof contexts)[number] = { closed: false, connectedTo: [] };
+      contexts.push(rec);
+      return {
+        sampleRate: 48000,
+        state: "suspended",
+        resume: () => (opts.fail === "resume" ? Promise.reject(failure) : Promise.resolve()),
+        close: async () => {
+          rec.closed = true;
+        },
+        createAnalyser: () => {
+          if (opts.fail === "analyser") throw failure;
+          const a = {
+            fftSize: 2048,
+            smoothingTimeConstant: 0.8,
+            get frequencyBinCount() {
+              return a.fftSize / 2;
+            },
+            getByteFrequencyData: (buf: Uint8Array) => buf.fill(spectrumByte),
+            connect: (n: unknown) => rec.connectedTo.push(n),
+          };
+          rec.analyser = a;
+          return a as unknown as AnalyserNode;
+        },
+        createMediaStreamSource: () => {
+          if (opts.fail === "source") throw failure;
+          return { connect() {}, disconnect() {} } as unknown as MediaStreamAudioSourceNode;
+        },
+      };
+    },
+    requestAnimationFrame: (fn) => {
+      rafRequests++;
+      raf = { id: nextId++, fn };
+      return raf.id;
+    },
+    cancelAnimationFrame: (id) => {
+      if (raf?.id === id) raf = null;
+    },
+    setInterval: (fn, ms) => {
+      const id = nextId++;
+      intervals.set(id, { fn, ms, next: clock + ms });
+      return id;
+    },
+    clearInterval: (id) => intervals.delete(id as number),
+    visibility,
+  });
+
+  return {
+    monitor,
+    store,
+    s: () => store.getState(),
+    tracks,
+    constraints,
+    contexts,
+    failure,
+    intervals,
+    resolveGum: () => resolveGum,
+    setSpectrum: (b: number) => {
+      spectrumByte = b;
+    },
+    rafPending: () => raf !== null,
+    rafRequests: () => rafRequests,
+    frame: () => {
+      const r = raf;
+      raf = null;
+      r?.fn();
+    },
+    advance: (ms: number) => {
+      const end = clock + ms;
+      for (;;) {
+        let due: { fn: () => void; ms: number; next: number } | undefined;
+        for (const t of intervals.values())
+          if (t.next <= end && (!due || t.next < due.next)) due = t;
+        if (!due) break;
+        clock = due.next;
+        due.next += due.ms;
+        due.fn();
+      }
+      clock = end;
+    },
+    setHidden: (h: boolean) => {
+      visibility.hidden = h;
+      for (const fn of [...visListeners]) fn();
+    },
+    listeners: () => visListeners.size,
+  };
+}
+
+beforeEach(() => {
+  setCurrentZoneTable(buildZoneTable(70));
+  resetZoneClassifier();
+});
+
+describe("capture request", () => {
+  it.each([
+    ["default", { audio: { autoGainControl: false }, video: false }],
+    ["", { audio: { autoGainControl: false }, video: false }],
+    [
+      "usb-mic-7",
+      { audio: { autoGainControl: false, deviceId: { exact: "usb-mic-7" } }, video: false },
+    ],
+  ])("for %j asks %j", (id, expected) => {
+    expect(captureConstraints(id)).toEqual(expected);
+  });
+});
+
+describe("AudioMonitor states", () => {
+  it("idle → running: sets up the analyser without output and feeds smoothed levels", async () => {
+    const r = rig();
+    await r.monitor.start("mic-1");
+    expect(r.constraints[0]).toEqual(captureConstraints("mic-1"));
+    expect(r.s()).toMatchObject({ isActive: true, isPaused: false });
+    expect(r.contexts[0]!.analyser).toMatchObject({ fftSize: 256, smoothingTimeConstant: 0.65 });
+    expect(r.contexts[0]!.connectedTo).toEqual([]); // nothing played back
+    expect(r.rafPending()).toBe(true);
+    expect(r.intervals.size).toBe(1);
+    r.setSpectrum(102); // flat frame → level 40
+    r.frame();
+    expect(r.s().level).toBe(40); // first level after start passes the smoother unchanged
+    r.setSpectrum(255);
+    r.frame();
+    expect(r.s().level).toBe(58);
+    expect(r.rafPending()).toBe(true);
+  });
+
+  it("pause keeps the microphone, drops the level to 0 and stops both clocks; resume blends on", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.setSpectrum(255);
+    r.frame();
+    r.monitor.pause();
+    expect(r.tracks[0]!.readyState).toBe("live");
+    expect(r.contexts[0]!.closed).toBe(false);
+    expect(r.s()).toMatchObject({ isActive: true, isPaused: true, level: 0 });
+    expect(r.rafPending()).toBe(false);
+    expect(r.intervals.size).toBe(0);
+    r.advance(5000);
+    expect(r.s().sessionSeconds).toBe(0);
+
+    r.monitor.resume();
+    expect(r.s().isPaused).toBe(false);
+    r.setSpectrum(0);
+    r.frame();
+    expect(r.s().level).toBe(70); // 0.3·0 + 0.7·100: the smoother kept its value
+  });
+
+  it.each([
+    ["running", false],
+    ["paused", true],
+  ])("stop while %s releases the microphone and goes idle", async (_, paused) => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.setSpectrum(200);
+    r.frame();
+    if (paused) r.monitor.pause();
+    r.monitor.stop();
+    expect(r.tracks[0]!.readyState).toBe("ended");
+    expect(r.contexts[0]!.closed).toBe(true);
+    expect(r.s()).toMatchObject({ isActive: false, isPaused: false, level: 0 });
+    expect(r.rafPending()).toBe(false);
+    expect(r.intervals.size).toBe(0);
+    expect(r.listeners()).toBe(0);
+  });
+
+  it("resume after stop only clears isPaused", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.monitor.stop();
+    r.s().setPaused(true);
+    const requests = r.rafRequests();
+    r.monitor.resume();
+    expect(r.s()).toMatchObject({ isPaused: false, isActive: false });
+    expect(r.rafRequests()).toBe(requests);
+    expect(r.intervals.size).toBe(0);
+  });
+
+  it.each<Fail>(["context", "resume", "analyser", "source"])(
+    "a failing %s step releases the stream, closes the context and stays idle",
+    async (fail) => {
+      const r = rig({ fail });
+      await expect(r.monitor.start("default")).rejects.toBe(r.failure);
+      expect(r.tracks[0]!.readyState).toBe("ended");
+      expect(r.contexts.every((c) => c.closed)).toBe(true);
+      expect(r.s()).toMatchObject({ isActive: false, isPaused: false });
+      expect(r.rafPending()).toBe(false);
+      expect(r.intervals.size).toBe(0);
+    },
+  );
+
+  it("a refused capture fails with the platform's error and stays idle", async () => {
+    const denied = new DOMException("Permission denied", "NotAllowedError");
+    const r = rig({ gumError: denied });
+    await expect(r.monitor.start("usb")).rejects.toBe(denied);
+    expect(r.s().isActive).toBe(false);
+    expect(r.contexts).toHaveLength(0);
+  });
+
+  it("opens one microphone for two quick starts, and none when stopped meanwhile", async () => {
+    const r = rig();
+    const a = r.monitor.start("default");
+    const b = r.monitor.start("default");
+    expect(b).toBe(a);
+    await a;
+    expect(r.constraints).toHaveLength(1);
+    r.monitor.stop();
+
+    const r2 = rig();
+    const p = r2.monitor.start("default");
+    r2.monitor.stop();
+    await p;
+    expect(r2.tracks[0]!.readyState).toBe("ended");
+    expect(r2.s().isActive).toBe(false);
+    expect(r2.rafPending()).toBe(false);
+  });
+});
+
+describe("AudioMonitor clocks", () => {
+  it("does not count the 0.9 s before a pause; the next tick is a full second after resume", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.advance(1000);
+    expect(r.s().sessionSeconds).toBe(1);
+    r.advance(900);
+    r.monitor.pause();
+    r.advance(3000);
+    r.monitor.resume();
+    r.advance(999);
+    expect(r.s().sessionSeconds).toBe(1);
+    r.advance(1);
+    expect(r.s().sessionSeconds).toBe(2);
+  });
+
+  it("drives frames from a timer while hidden and from display frames while visible, never both", async () => {
+    const r = rig({ hidden: true });
+    await r.monitor.start("default");
+    expect(r.rafPending()).toBe(false);
+    expect(r.intervals.size).toBe(2); // tick + hidden frame timer
+    r.setSpectrum(255);
+    r.advance(100);
+    expect(r.s().level).toBe(100);
+    expect(r.s().history.slice(-3)).toEqual([100, 100, 100]);
+
+    r.setHidden(false);
+    expect(r.intervals.size).toBe(1);
+    expect(r.rafPending()).toBe(true);
+    r.setHidden(true);
+    expect(r.rafPending()).toBe(false);
+    expect(r.intervals.size).toBe(2);
+    r.monitor.pause();
+    expect(r.intervals.size).toBe(0);
+    r.setHidden(false); // no longer listening while paused
+    expect(r.rafPending()).toBe(false);
+  });
+
+  it("counts a second for the current sound even when no frame ran during it", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.setSpectrum(50); // level 20: QUIET
+    r.frame();
+    r.advance(1000);
+    expect(r.s().zoneTime.QUIET).toBe(1);
+    // Now the platform stops delivering frames (a hidden page that never said so) while the
+    // voice gets loud: the second must not be booked to the stale QUIET level.
+    r.setSpectrum(255);
+    r.advance(1000);
+    expect(r.s().level).toBe(44); // 0.3·100 + 0.7·20, read at the tick
+    expect(r.s().zoneTime).toMatchObject({ QUIET: 1, GOOD: 1 });
+  });
+});
