@@ -1,103 +1,100 @@
-// Tonvela host: one GTK window showing the compiled-in page in a WebKitGTK view.
+// Tonvela host: the main window with the compiled-in page, its command bridge and the tray.
+// The process runs until the tray's Quit.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+
+#include "bridge.h"
+#include "config.h"
+#include "main_window.h"
+#include "manifest.h"
+#include "page_scheme.h"
+#include "tray.h"
 
 namespace {
 
-constexpr const char* kScheme = "tonvela";
-constexpr const char* kOrigin = "tonvela://app";
-constexpr const char* kResourcePrefix = "/com/merobin/tonvela/page";
-
-const char* mime_for(const std::string& path) {
-  auto ends = [&](const char* s) {
-    const size_t n = std::strlen(s);
-    return path.size() >= n && path.compare(path.size() - n, n, s) == 0;
-  };
-  if (ends(".html")) return "text/html";
-  if (ends(".js")) return "text/javascript";
-  if (ends(".css")) return "text/css";
-  if (ends(".svg")) return "image/svg+xml";
-  if (ends(".png")) return "image/png";
-  if (ends(".json")) return "application/json";
-  return "application/octet-stream";
+int fatal(const std::string& text) {
+  std::fprintf(stderr, "tonvela: cannot start: %s\n", text.c_str());
+  return 1;
 }
 
-void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
-  std::string path = webkit_uri_scheme_request_get_path(request);
-  if (path.empty() || path == "/") path = "/index.html";
-  const std::string key = std::string(kResourcePrefix) + path;
-  GError* error = nullptr;
-  GBytes* bytes = g_resources_lookup_data(key.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
-  if (!bytes) {
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
-                                   mime_for(path));
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+// The session ending (logout, shutdown) ends the program like Quit, so the tray icon and its
+// image file go away too.
+gboolean on_terminate(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
 }
 
-bool is_own_origin(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri) return false;
-  const size_t n = std::strlen(kOrigin);
-  return std::strncmp(uri, kOrigin, n) == 0 && (uri[n] == '/' || uri[n] == '\0');
+#ifdef TONVELA_AUTOMATION
+// WebDriver sessions drive the one main view; the program never opens a second one.
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer main) {
+  return static_cast<tonvela::gtk::MainWindow*>(main)->view();
 }
 
-// Only our own page may use the microphone, and it may do so without a prompt.
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    if (webkit_user_media_permission_is_for_audio_device(media) &&
-        !webkit_user_media_permission_is_for_video_device(media) && is_own_origin(view)) {
-      webkit_permission_request_allow(request);
-      return TRUE;
-    }
-  }
-  webkit_permission_request_deny(request);
-  return TRUE;
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer main) {
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(tonvela::kVersion).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(tonvela::kProductName).c_str());
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), main);
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gdk_set_allowed_backends("x11");
-  gtk_init(&argc, &argv);
-
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, kScheme, serve_page_file, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(context), kScheme);
+  bool automation = false;
 #ifdef TONVELA_AUTOMATION
-  webkit_web_context_set_automation_allowed(context, TRUE);
+  // WebKitWebDriver starts the program with this argument; the shipped build has none.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+  }
 #endif
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Tonvela");
-  gtk_window_set_default_size(GTK_WINDOW(window), 420, 620);
-  gtk_window_move(GTK_WINDOW(window), 20, 20);
-  gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
-  GdkGeometry min{};
-  min.min_width = 200;
-  min.min_height = 36;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &min, GDK_HINT_MIN_SIZE);
+  // Wayland forbids placing windows; XWayland allows it.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");
+  g_set_application_name(std::string(tonvela::kProductName).c_str());
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_enable_webaudio(settings, TRUE);
-  GtkWidget* view = webkit_web_view_new_with_settings(settings);
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  try {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    tonvela::gtk::register_page_scheme(context);
+#ifdef TONVELA_AUTOMATION
+    webkit_web_context_set_automation_allowed(context, TRUE);
+#endif
 
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "tonvela://app/index.html");
-  gtk_widget_show_all(window);
-  gtk_main();
+    tonvela::gtk::MainWindow main_window(context, automation);
+#ifdef TONVELA_AUTOMATION
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started),
+                     &main_window);
+#endif
+    GdkPixbuf* icon = tonvela::gtk::load_app_icon();
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+    if (!tonvela::gtk::install_bridge(main_window)) {
+      throw std::runtime_error("cannot register the page's command bridge");
+    }
+    main_window.load_page();
+
+    const tonvela::UserConfig saved = tonvela::load_config();
+    main_window.restore_saved_corner(saved.window_x, saved.window_y);
+    tonvela::gtk::Tray tray(main_window);
+    main_window.show_initially();
+    g_unix_signal_add(SIGTERM, on_terminate, nullptr);
+    g_unix_signal_add(SIGINT, on_terminate, nullptr);
+
+    gtk_main();  // ends only through the tray's Quit
+  } catch (const std::exception& error) {
+    return fatal(error.what());
+  }
   return 0;
 }

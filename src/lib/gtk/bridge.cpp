@@ -1,0 +1,97 @@
+#include "bridge.h"
+
+#include <jsc/jsc.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands.h"
+#include "opener.h"
+#include "page_scheme.h"
+
+namespace tonvela::gtk {
+namespace {
+
+constexpr const char* kHandlerName = "host";
+
+void reply_error(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& json) {
+  JSCValue* value = jsc_value_new_from_json(context, json.c_str());
+  if (!value) {
+    reply_error(reply, "host: the answer could not be handed to the page");
+    return;
+  }
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+// Shell facilities: the grant check has passed; each one vets its own arguments.
+CommandResult run_facility(const std::string& name, const nlohmann::json& args, MainWindow& main) {
+  if (name == "opener.open_url") {
+    CommandResult checked = check_open_url(args);
+    if (!checked.ok) return checked;
+    if (auto error = open_url(main.window(), checked.value)) return {false, *error};
+    return {true, "null"};
+  }
+  return {false, name + " is not available in this build"};
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto& main = *static_cast<MainWindow*>(data);
+  // The view never leaves our own origin (see the navigation policy), so its address tells
+  // who is speaking; anything else gets no command run.
+  if (!is_own_origin(webkit_web_view_get_uri(main.view()))) {
+    reply_error(reply, "host: commands are answered only for the application's own page");
+    return TRUE;
+  }
+  JSCContext* context = jsc_value_get_context(message);
+  nlohmann::json parsed;
+  if (jsc_value_is_object(message)) {
+    char* text = jsc_value_to_json(message, 0);
+    if (text) parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    g_free(text);
+  }
+  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    reply_error(reply, "host: a message must be an object with a text field \"cmd\"");
+    return TRUE;
+  }
+  const std::string name = parsed["cmd"].get<std::string>();
+  // No args at all means none; any other non-object is refused by the command.
+  const nlohmann::json args = parsed.contains("args") ? parsed["args"] : nlohmann::json::object();
+  CommandResult result;
+  switch (route_command(name)) {
+    case Route::refused:
+      result = {false, refused_text(name)};
+      break;
+    case Route::host:
+      result = dispatch_command(name, args, main);
+      break;
+    case Route::facility:
+      result = run_facility(name, args, main);
+      break;
+  }
+  if (result.ok) {
+    reply_json(reply, context, result.value);
+  } else {
+    reply_error(reply, result.value);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool install_bridge(MainWindow& main) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main.view());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                              nullptr)) {
+    return false;
+  }
+  return g_signal_connect(content, "script-message-with-reply-received::host",
+                          G_CALLBACK(on_message), &main) != 0;
+}
+
+}  // namespace tonvela::gtk

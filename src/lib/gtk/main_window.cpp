@@ -1,0 +1,334 @@
+#include "main_window.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "config.h"
+#include "manifest.h"
+#include "opener.h"
+#include "page_scheme.h"
+
+namespace tonvela::gtk {
+namespace {
+
+bool is_blank_document(const char* uri) {
+  if (!uri) return false;
+  const std::string_view u(uri);
+  return u == "about:blank" || u == "about:srcdoc";
+}
+
+// A batch of restore steps handed from the worker to the main loop.
+struct RestorePost {
+  MainWindow* window;
+  std::shared_ptr<std::atomic<std::uint64_t>> generation;
+  std::uint64_t expected;
+  std::vector<RestoreStep> steps;
+};
+
+gboolean run_restore_post(gpointer data) {
+  auto* post = static_cast<RestorePost*>(data);
+  if (post->generation->load() == post->expected) {
+    for (const RestoreStep& step : post->steps) apply_restore_step(step, *post->window);
+  }
+  delete post;
+  return G_SOURCE_REMOVE;
+}
+
+// Used only when no worker thread can be started: the same steps driven by main-loop timers.
+struct RestoreTimers {
+  MainWindow* window;
+  std::shared_ptr<std::atomic<std::uint64_t>> generation;
+  std::uint64_t expected;
+  std::vector<RestoreStep> steps;
+  std::size_t next = 0;
+};
+
+gboolean run_restore_timers(gpointer data) {
+  auto* timers = static_cast<RestoreTimers*>(data);
+  while (timers->next < timers->steps.size() && timers->generation->load() == timers->expected) {
+    const RestoreStep& step = timers->steps[timers->next++];
+    if (step.kind == RestoreStep::Kind::pause) {
+      g_timeout_add(static_cast<guint>(step.pause.count()), run_restore_timers, timers);
+      return G_SOURCE_REMOVE;
+    }
+    apply_restore_step(step, *timers->window);
+  }
+  delete timers;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation) {
+  const auto& d = kMainWindow;
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(d.title).c_str());
+  gtk_window_set_role(window_, std::string(d.label).c_str());
+  gtk_window_set_default_size(window_, d.width, d.height);
+  gtk_window_move(window_, d.x, d.y);
+  gtk_window_set_resizable(window_, d.resizable);
+  gtk_window_set_decorated(window_, d.decorated);
+  gtk_window_set_keep_above(window_, d.keep_above);
+  clear_size_limits();
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
+      content, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+
+  if (g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this) == 0) {
+    throw std::runtime_error("cannot register the web view's permission handler");
+  }
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+}
+
+// Posted restore steps must not outlive the window they act on.
+MainWindow::~MainWindow() { ++*restore_generation_; }
+
+void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<double> y) {
+  if (!x || !y) return;
+  // Only a corner that lies on a monitor is restored: a corner left off every screen (a
+  // monitor since unplugged, a bogus value) would put the window out of sight.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle g;
+    gdk_monitor_get_geometry(monitor, &g);
+    const double scale = gdk_monitor_get_scale_factor(monitor);
+    const double left = g.x * scale, top = g.y * scale;
+    if (*x >= left && *x < left + g.width * scale && *y >= top && *y < top + g.height * scale) {
+      gtk_window_move(window_, static_cast<int>(std::lround(*x / scale)),
+                      static_cast<int>(std::lround(*y / scale)));
+      last_recorded_ =
+          std::pair{static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))};
+      return;
+    }
+  }
+}
+
+void MainWindow::load_page() { webkit_web_view_load_uri(view_, kPageEntryUri); }
+
+void MainWindow::show_initially() {
+  if (!last_recorded_) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    last_recorded_ = std::pair{kMainWindow.x * scale, kMainWindow.y * scale};
+  }
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  focus();
+}
+
+std::optional<std::pair<int, int>> MainWindow::outer_corner_physical() const {
+  if (!gtk_widget_get_realized(GTK_WIDGET(window_))) return std::nullopt;
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return std::pair{x * scale, y * scale};
+}
+
+void MainWindow::record_corner(int x, int y) {
+  last_recorded_ = std::pair{x, y};
+  UserConfig config = load_config();
+  config.window_x = x;
+  config.window_y = y;
+  (void)save_config(config);  // a failed position save is not reported anywhere
+}
+
+gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // A minimised window may be reported at a parking place off every screen; recording it
+  // would open the next start out of sight.
+  if (self->iconified_ || !gtk_widget_get_visible(GTK_WIDGET(self->window_))) return FALSE;
+  const auto corner = self->outer_corner_physical();
+  if (corner && corner != self->last_recorded_) self->record_corner(corner->first, corner->second);
+  return FALSE;
+}
+
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (!self->iconified_) {
+    if (const auto corner = self->outer_corner_physical()) {
+      self->record_corner(corner->first, corner->second);
+    }
+  }
+  gtk_widget_hide(GTK_WIDGET(self->window_));
+  return TRUE;  // never destroyed: the tray brings it back
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                           gpointer) {
+  // The microphone, asked for by our own page, is granted without a prompt. Every other
+  // request (camera, notifications, location, other origins) is refused, and every request
+  // is answered so that no promise in the page stays pending.
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media) &&
+        !webkit_user_media_permission_is_for_display_device(media) &&
+        is_own_origin(webkit_web_view_get_uri(view))) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  }
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The view only ever shows our own page, so the bridge can trust the view's origin. Web
+  // links go to the default browser instead, and only when the user followed them.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_origin(uri) || is_blank_document(uri))) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (webkit_navigation_action_is_user_gesture(action)) open_web_link(self->window_, uri);
+  return TRUE;
+}
+
+std::optional<std::string> MainWindow::set_resizable(bool resizable) {
+  gtk_window_set_resizable(window_, resizable);
+  return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::set_decorated(bool decorated) {
+  gtk_window_set_decorated(window_, decorated);
+  return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::set_size_limits(int min_w, int min_h, int max_w, int max_h) {
+  if (min_w <= 0 || min_h <= 0 || max_w < min_w || max_h < min_h) {
+    return "invalid window size limits " + std::to_string(min_w) + "x" + std::to_string(min_h) +
+           " to " + std::to_string(max_w) + "x" + std::to_string(max_h);
+  }
+  GdkGeometry geometry{};
+  geometry.min_width = min_w;
+  geometry.min_height = min_h;
+  geometry.max_width = max_w;
+  geometry.max_height = max_h;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  // A window that is not resizable takes its child's request, and a web view requests far
+  // less than the bar: without this the bar comes out at the view's own small size.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), min_w, min_h);
+  return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::clear_size_limits() {
+  // Back to the window's configured minimum, which mini mode's limits replaced.
+  GdkGeometry geometry{};
+  geometry.min_width = kMainWindow.min_width;
+  geometry.min_height = kMainWindow.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  if (view_) gtk_widget_set_size_request(GTK_WIDGET(view_), -1, -1);
+  return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::set_size(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    return "invalid window size " + std::to_string(width) + "x" + std::to_string(height);
+  }
+  gtk_window_resize(window_, width, height);
+  return std::nullopt;
+}
+
+std::optional<std::string> MainWindow::set_keep_above(bool above) {
+  gtk_window_set_keep_above(window_, above);
+  return std::nullopt;
+}
+
+std::variant<std::optional<Monitor>, std::string> MainWindow::current_monitor() {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!surface) return std::string("the window has no on-screen surface");
+  GdkMonitor* monitor =
+      gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(window_)), surface);
+  if (!monitor) return std::optional<Monitor>{};
+  GdkRectangle g;
+  gdk_monitor_get_geometry(monitor, &g);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return std::optional<Monitor>{
+      Monitor{g.x * scale, g.y * scale, g.width * scale, g.height * scale, double(scale)}};
+}
+
+std::optional<std::string> MainWindow::move(int x, int y) {
+  gtk_window_move(window_, x, y);
+  return std::nullopt;
+}
+
+void MainWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+
+void MainWindow::focus() {
+  guint32 time = gtk_get_current_event_time();
+  gtk_window_present_with_time(window_, time ? time : GDK_CURRENT_TIME);
+}
+
+void MainWindow::start_restore(std::vector<RestoreStep> steps) {
+  const std::uint64_t generation = ++*restore_generation_;
+  auto counter = restore_generation_;
+  try {
+    // The worker only sleeps and posts; every window request runs on the main loop, which
+    // carries them out in the order they were posted. Steps between two pauses go as one
+    // post so their order cannot depend on how the loop picks equal-priority sources.
+    std::thread worker([this, steps, generation, counter] {
+      std::vector<RestoreStep> batch;
+      auto flush = [&] {
+        if (batch.empty()) return;
+        g_idle_add(run_restore_post,
+                   new RestorePost{this, counter, generation, std::exchange(batch, {})});
+      };
+      for (const RestoreStep& step : steps) {
+        if (counter->load() != generation) return;
+        if (step.kind == RestoreStep::Kind::pause) {
+          flush();
+          std::this_thread::sleep_for(step.pause);
+        } else {
+          batch.push_back(step);
+        }
+      }
+      flush();
+    });
+    worker.detach();  // never joined: Quit must not wait for a restore
+  } catch (const std::system_error&) {
+    run_restore_on_main_loop(std::move(steps), generation);
+  }
+}
+
+void MainWindow::run_restore_on_main_loop(std::vector<RestoreStep> steps,
+                                          std::uint64_t generation) {
+  run_restore_timers(new RestoreTimers{this, restore_generation_, generation, std::move(steps)});
+}
+
+void MainWindow::cancel_restore() { ++*restore_generation_; }
+
+}  // namespace tonvela::gtk

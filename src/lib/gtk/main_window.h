@@ -1,0 +1,72 @@
+// The main window "main": a GTK window holding the page's web view, its window events (every
+// move recorded in the settings file, close hides), and the window requests the host commands
+// make through WindowPort.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands.h"
+
+namespace tonvela::gtk {
+
+class MainWindow final : public WindowPort {
+ public:
+  // controlled_by_automation: the view is driven by WebDriver (test builds only).
+  explicit MainWindow(WebKitWebContext* context, bool controlled_by_automation);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Puts the window at the saved corner (physical pixels) when both coordinates are given and
+  // the corner lies on a monitor; otherwise the default corner stays.
+  void restore_saved_corner(std::optional<double> x, std::optional<double> y);
+  void load_page();
+  void show_initially();
+
+  std::optional<std::string> set_resizable(bool resizable) override;
+  std::optional<std::string> set_decorated(bool decorated) override;
+  std::optional<std::string> set_size_limits(int min_w, int min_h, int max_w, int max_h) override;
+  std::optional<std::string> clear_size_limits() override;
+  std::optional<std::string> set_size(int width, int height) override;
+  std::optional<std::string> set_keep_above(bool above) override;
+  std::variant<std::optional<Monitor>, std::string> current_monitor() override;
+  std::optional<std::string> move(int x, int y) override;
+  void show() override;
+  void focus() override;
+  void start_restore(std::vector<RestoreStep> steps) override;
+  void cancel_restore() override;
+
+ private:
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+
+  // Outer corner in physical pixels, or nothing when GTK cannot tell.
+  std::optional<std::pair<int, int>> outer_corner_physical() const;
+  void record_corner(int x, int y);
+  void run_restore_on_main_loop(std::vector<RestoreStep> steps, std::uint64_t generation);
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool iconified_ = false;
+  std::optional<std::pair<int, int>> last_recorded_;  // physical pixels
+  // Shared with restore workers, which may outlive any single command; a newer generation
+  // makes every step of an older restore a no-op.
+  std::shared_ptr<std::atomic<std::uint64_t>> restore_generation_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+}  // namespace tonvela::gtk

@@ -1,0 +1,159 @@
+#include "tray.h"
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <stdexcept>
+#include <string_view>
+
+#include "manifest.h"
+
+// An indicator that also reacts to clicks on the XEmbed icon it falls back to where no
+// StatusNotifier host runs; a StatusNotifier host shows the menu itself on a click.
+struct TonvelaIndicator {
+  AppIndicator parent;
+};
+struct TonvelaIndicatorClass {
+  AppIndicatorClass parent_class;
+};
+G_DEFINE_TYPE(TonvelaIndicator, tonvela_indicator, APP_INDICATOR_TYPE)
+
+namespace tonvela::gtk {
+namespace {
+
+constexpr const char* kIconResource = "/com/merobin/tonvela/host/icon.png";
+constexpr const char* kTrayIconName = "tonvela-tray";
+// The window that clicks on the fallback icon bring back; the indicator may fall back while
+// it is being constructed, before any per-object data could be attached.
+MainWindow* g_click_target = nullptr;
+constexpr const char* kMiniModeScript = "window.__toggleMiniMode && window.__toggleMiniMode()";
+
+void show_and_focus(MainWindow& main) {
+  main.show();
+  main.focus();
+}
+
+void on_menu_item(GtkMenuItem* item, gpointer data) {
+  auto& main = *static_cast<MainWindow*>(data);
+  const std::string_view id = gtk_widget_get_name(GTK_WIDGET(item));
+  if (id == "open") {
+    show_and_focus(main);
+  } else if (id == "mini_mode") {
+    // The page switches its layout and then asks for the window geometry itself; the window
+    // is not focused here. The script's result is not awaited.
+    main.show();
+    webkit_web_view_evaluate_javascript(main.view(), kMiniModeScript, -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  } else if (id == "quit") {
+    gtk_main_quit();
+  }
+}
+
+gboolean on_icon_button(GObject*, GdkEventButton* event, gpointer data) {
+  // Press and release each bring the window back; double clicks do nothing more.
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+    show_and_focus(*static_cast<MainWindow*>(data));
+  }
+  return FALSE;  // the indicator still opens its menu
+}
+
+GtkWidget* add_item(GtkWidget* menu, const char* id, const char* label, MainWindow& main) {
+  GtkWidget* item = gtk_menu_item_new_with_label(label);
+  gtk_widget_set_name(item, id);
+  g_signal_connect(item, "activate", G_CALLBACK(on_menu_item), &main);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  return item;
+}
+
+}  // namespace
+
+GdkPixbuf* load_app_icon() {
+  GError* error = nullptr;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconResource, &error);
+  if (!icon) {
+    std::string text = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw std::runtime_error("cannot decode the application icon: " + text);
+  }
+  return icon;
+}
+
+Tray::Tray(MainWindow& main) {
+  g_object_unref(load_app_icon());  // fails loudly when the compiled-in image is broken
+
+  // The indicator takes an icon name and a folder to look in, not an image: the compiled-in
+  // image goes to a private folder of this process under the user's runtime folder.
+  std::string pattern = std::string(g_get_user_runtime_dir()) + "/tonvela-XXXXXX";
+  if (!g_mkdtemp_full(pattern.data(), 0700)) {
+    throw std::runtime_error("cannot create a folder for the tray icon in " +
+                             std::string(g_get_user_runtime_dir()) + ": " + g_strerror(errno));
+  }
+  icon_dir_ = pattern;
+  icon_file_ = icon_dir_ + "/" + kTrayIconName + ".png";
+  GBytes* bytes = g_resources_lookup_data(kIconResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GError* error = nullptr;
+  const bool written =
+      bytes && g_file_set_contents(icon_file_.c_str(),
+                                   static_cast<const char*>(g_bytes_get_data(bytes, nullptr)),
+                                   static_cast<gssize>(g_bytes_get_size(bytes)), &error);
+  if (bytes) g_bytes_unref(bytes);
+  if (!written) {
+    std::string text = error ? error->message : "the icon is missing from the program";
+    if (error) g_error_free(error);
+    g_rmdir(icon_dir_.c_str());
+    throw std::runtime_error("cannot write the tray icon: " + text);
+  }
+
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* open = add_item(menu, "open", "Open", main);
+  add_item(menu, "mini_mode", "Mini Mode", main);
+  add_item(menu, "quit", "Quit", main);
+  gtk_widget_show_all(menu);
+
+  g_click_target = &main;
+  const std::string id(kIdentifier);
+  auto* indicator = static_cast<AppIndicator*>(
+      g_object_new(tonvela_indicator_get_type(), "id", id.c_str(), "category", "ApplicationStatus",
+                   "icon-theme-path", icon_dir_.c_str(), "icon-name", kTrayIconName, nullptr));
+  if (!indicator) throw std::runtime_error("cannot create the tray icon");
+  indicator_ = indicator;
+  app_indicator_set_title(indicator, std::string(kProductName).c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  // A middle click on a StatusNotifier item is the one click the item receives itself.
+  app_indicator_set_secondary_activate_target(indicator, open);
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+}
+
+Tray::~Tray() {
+  if (indicator_) {
+    g_object_unref(static_cast<GObject*>(indicator_));
+    indicator_ = nullptr;
+  }
+  if (!icon_file_.empty()) g_unlink(icon_file_.c_str());
+  if (!icon_dir_.empty()) g_rmdir(icon_dir_.c_str());
+}
+
+}  // namespace tonvela::gtk
+
+namespace {
+
+GtkStatusIcon* fallback_with_clicks(AppIndicator* indicator) {
+  auto* parent = APP_INDICATOR_CLASS(tonvela_indicator_parent_class);
+  GtkStatusIcon* icon = parent->fallback ? parent->fallback(indicator) : nullptr;
+  auto* main = tonvela::gtk::g_click_target;
+  if (icon && main) {
+    g_object_set(icon, "tooltip-text", std::string(tonvela::kProductName).c_str(), nullptr);
+    g_signal_connect(icon, "button-press-event", G_CALLBACK(tonvela::gtk::on_icon_button), main);
+    g_signal_connect(icon, "button-release-event", G_CALLBACK(tonvela::gtk::on_icon_button), main);
+  }
+  return icon;
+}
+
+}  // namespace
+
+static void tonvela_indicator_class_init(TonvelaIndicatorClass* klass) {
+  APP_INDICATOR_CLASS(klass)->fallback = fallback_with_clicks;
+}
+
+static void tonvela_indicator_init(TonvelaIndicator*) {}
