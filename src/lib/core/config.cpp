@@ -503,16 +503,19 @@ std::optional<std::string> save_config(const UserConfig& config) {
   const fs::path path = config_path();
   const std::string text = format_config(config);
 
-  // Write through a symlink to its target, so a linked settings file stays linked.
-  std::error_code ec;
+  // Write through a symlink to its target, even one that does not exist yet, so a linked
+  // settings file stays linked.
   fs::path target = path;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+    const fs::path link = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
   }
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return os_error(errno);
   if (exists) {
     // A rename would replace even a read-only file; honour the file's own mode instead, and
     // report a directory (or anything else unwritable) in the file's place.

@@ -1,0 +1,65 @@
+// Fuzz target for everything the host reads from outside: the settings text, the command
+// arguments and URLs from the page. Besides crashes it checks two properties: a record that
+// was accepted writes back to text that reads as the same record, and the streaming reader
+// agrees with the general JSON reader on every text it accepts.
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "core/commands.h"
+#include "core/config.h"
+#include "core/url_rule.h"
+
+namespace {
+
+using tonvela::Monitor;
+
+// Accepts every request, so argument handling and geometry run to the end.
+class NullWindow final : public tonvela::WindowPort {
+ public:
+  std::optional<std::string> set_resizable(bool) override { return std::nullopt; }
+  std::optional<std::string> set_decorated(bool) override { return std::nullopt; }
+  std::optional<std::string> set_size_limits(int, int, int, int) override { return std::nullopt; }
+  std::optional<std::string> clear_size_limits() override { return std::nullopt; }
+  std::optional<std::string> set_size(int, int) override { return std::nullopt; }
+  std::optional<std::string> set_keep_above(bool) override { return std::nullopt; }
+  std::variant<std::optional<Monitor>, std::string> current_monitor() override {
+    return std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.25});
+  }
+  std::optional<std::string> move(int, int) override { return std::nullopt; }
+  void show() override {}
+  void focus() override {}
+  void start_restore(std::vector<tonvela::RestoreStep>) override {}
+  void cancel_restore() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using nlohmann::json;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  if (auto config = tonvela::parse_config(text)) {
+    for (const std::string& written :
+         {tonvela::format_config(*config), tonvela::format_config_compact(*config)}) {
+      auto back = tonvela::parse_config(written);
+      if (!back || !(*back == *config)) std::abort();
+    }
+    const json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto same = tonvela::config_from_json(value);
+    if (!same || !(*same == *config)) std::abort();
+  }
+
+  (void)tonvela::url_allowed(text);
+
+  const json args = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!args.is_discarded()) {
+    NullWindow window;
+    (void)tonvela::dispatch_command("set_mini_mode", args, window);
+    (void)tonvela::dispatch_command("set_always_on_top", args, window);
+    (void)tonvela::check_open_url(args);
+    (void)tonvela::check_config_json(args);
+  }
+  return 0;
+}

@@ -1,0 +1,330 @@
+// Host commands against a recording window: the order of the window requests is the behaviour.
+#include "core/commands.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/config.h"
+#include "temp_home.h"
+
+namespace tonvela {
+namespace {
+using nlohmann::json;
+using Calls = std::vector<std::string>;
+
+class FakeWindow final : public WindowPort {
+ public:
+  Calls calls;
+  std::map<std::string, std::string> failures;  // call name -> error text
+  std::variant<std::optional<Monitor>, std::string> monitor =
+      std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.25});
+  std::vector<RestoreStep> restore;
+
+  std::optional<std::string> set_resizable(bool v) override {
+    return record("set_resizable", b(v));
+  }
+  std::optional<std::string> set_decorated(bool v) override {
+    return record("set_decorated", b(v));
+  }
+  std::optional<std::string> set_size_limits(int a, int b2, int c, int d) override {
+    return record("set_size_limits", nums({a, b2, c, d}));
+  }
+  std::optional<std::string> clear_size_limits() override {
+    return record("clear_size_limits", "");
+  }
+  std::optional<std::string> set_size(int w, int h) override {
+    return record("set_size", nums({w, h}));
+  }
+  std::optional<std::string> set_keep_above(bool v) override {
+    return record("set_keep_above", b(v));
+  }
+  std::variant<std::optional<Monitor>, std::string> current_monitor() override {
+    calls.push_back("current_monitor()");
+    return monitor;
+  }
+  std::optional<std::string> move(int x, int y) override { return record("move", nums({x, y})); }
+  void show() override { calls.push_back("show()"); }
+  void focus() override { calls.push_back("focus()"); }
+  void start_restore(std::vector<RestoreStep> steps) override {
+    calls.push_back("start_restore()");
+    restore = std::move(steps);
+  }
+  void cancel_restore() override { calls.push_back("cancel_restore()"); }
+
+ private:
+  static std::string b(bool v) { return v ? "true" : "false"; }
+  static std::string nums(std::initializer_list<int> v) {
+    std::string s;
+    for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+    return s;
+  }
+  std::optional<std::string> record(const std::string& name, const std::string& args) {
+    calls.push_back(name + "(" + args + ")");
+    if (auto it = failures.find(name); it != failures.end()) return it->second;
+    return std::nullopt;
+  }
+};
+
+const Calls kEnterPrefix = {"cancel_restore()", "set_resizable(false)", "set_decorated(false)"};
+
+Calls enter(int h, std::optional<std::string> move) {
+  Calls c = kEnterPrefix;
+  const std::string hs = std::to_string(h);
+  c.push_back("set_size_limits(280," + hs + ",280," + hs + ")");
+  c.push_back("set_size(280," + hs + ")");
+  c.push_back("current_monitor()");
+  if (move) c.push_back("move(" + *move + ")");
+  return c;
+}
+
+class Commands : public testing::TempHome {
+ protected:
+  CommandResult run(std::string_view name, const std::string& args) {
+    return dispatch_command(name, json::parse(args), window);
+  }
+  FakeWindow window;
+};
+
+TEST_F(Commands, RefusalsNameTheCommandOrKeyAndChangeNothing) {
+  const std::string stored = R"({"threshold":50,"selected_mic":"d","mini_mode_default":true})";
+  write_settings(stored);
+  const struct {
+    const char* name;
+    const char* args;
+    std::vector<const char*> named;  // texts the refusal must contain
+  } cases[] = {
+      {"drop_database", "{}", {"\"drop_database\"", "not allowed"}},
+      {"window.start_dragging", "{}", {"\"window.start_dragging\""}},
+      {"Get_Config", "{}", {"\"Get_Config\""}},
+      {"get_config", "[]", {"get_config", "object"}},
+      {"set_mini_mode", "null", {"set_mini_mode", "object"}},
+      {"set_mini_mode", "{}", {"set_mini_mode", "\"active\""}},
+      {"set_mini_mode", R"({"active":"true"})", {"set_mini_mode", "\"active\"", "boolean"}},
+      {"set_mini_mode", R"({"active":true,"height":"84"})", {"set_mini_mode", "\"height\""}},
+      {"set_mini_mode", R"({"active":true,"height":-5})", {"set_mini_mode", "\"height\""}},
+      {"set_mini_mode", R"({"active":true,"height":1e300})", {"set_mini_mode", "\"height\""}},
+      {"set_mini_mode", R"({"active":false,"position":7})", {"set_mini_mode", "\"position\""}},
+      {"set_always_on_top", "{}", {"set_always_on_top", "\"value\""}},
+      {"set_always_on_top", R"({"value":1})", {"set_always_on_top", "\"value\""}},
+      {"save_config", "{}", {"save_config", "\"config\""}},
+      {"save_config", R"({"config":"x"})", {"save_config", "\"config\""}},
+      {"save_config",
+       R"({"config":{"threshold":60,"mini_mode_default":false}})",
+       {"save_config", "\"selected_mic\""}},
+      {"save_config",
+       R"({"config":{"threshold":"60","selected_mic":"x","mini_mode_default":false}})",
+       {"save_config", "\"threshold\""}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(std::string(tc.name) + " " + tc.args);
+    const CommandResult r = run(tc.name, tc.args);
+    EXPECT_FALSE(r.ok);
+    for (const char* text : tc.named) EXPECT_NE(r.value.find(text), std::string::npos) << r.value;
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(read_file(settings_file()), stored);
+  }
+}
+
+TEST_F(Commands, RefusalTextOfAHostileNameStaysShortAndQuoted) {
+  const std::string name = std::string(5000, 'x') + "\"\n";
+  const std::string text = refused_text(name);
+  EXPECT_LT(text.size(), 200u);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST_F(Commands, GetConfigAnswersTheStoredRecordCompactly) {
+  EXPECT_EQ(run("get_config", "{}"),
+            (CommandResult{
+                true, R"({"threshold":70.0,"selected_mic":"default","mini_mode_default":false,)"
+                      R"("sound_alerts":false,"mini_position":"top-right","window_x":null,)"
+                      R"("window_y":null})"}));
+  write_settings(R"({"threshold":65,"selected_mic":"usb","mini_mode_default":true,
+                     "window_x":-10,"window_y":2.5})");
+  EXPECT_EQ(run("get_config", R"({"ignored":1})").value,
+            R"({"threshold":65.0,"selected_mic":"usb","mini_mode_default":true,)"
+            R"("sound_alerts":false,"mini_position":"top-right","window_x":-10.0,"window_y":2.5})");
+  EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(Commands, SaveConfigReplacesTheRecordButKeepsTheWindowPosition) {
+  write_settings(R"({"threshold":50,"selected_mic":"d","mini_mode_default":true,
+                     "sound_alerts":true,"mini_position":"top-left","window_x":100,"window_y":200})");
+  EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
+                                              "mini_mode_default":false}})"),
+            (CommandResult{true, "null"}));
+  UserConfig expected;
+  expected.threshold = 60;
+  expected.selected_mic = "usb";
+  expected.window_x = 100;  // recorded by the host, not the page's to drop
+  expected.window_y = 200;
+  EXPECT_EQ(load_config(), expected);  // the other fields took their defaults, nothing merged
+
+  // A record that does carry a position is taken as it is.
+  ASSERT_TRUE(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
+                 "mini_mode_default":false,"window_x":5}})")
+                  .ok);
+  expected.window_x = 5;
+  expected.window_y.reset();
+  EXPECT_EQ(load_config(), expected);
+}
+
+TEST_F(Commands, SaveConfigAnswersTheSystemTextWhenTheWriteFails) {
+  std::filesystem::create_directories(settings_file());
+  EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"u",
+                                              "mini_mode_default":false}})"),
+            (CommandResult{false, "Is a directory"}));
+}
+
+TEST_F(Commands, SetAlwaysOnTopPassesTheFlagAndItsFailure) {
+  EXPECT_EQ(run("set_always_on_top", R"({"value":false})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), (CommandResult{true, "null"}));
+  window.failures["set_keep_above"] = "no window";
+  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), (CommandResult{false, "no window"}));
+  EXPECT_EQ(window.calls,
+            (Calls{"set_keep_above(false)", "set_keep_above(true)", "set_keep_above(true)"}));
+}
+
+TEST_F(Commands, EnteringMiniModeRunsTheStepsInOrder) {
+  const Monitor scaled{0, 0, 1920, 1080, 1.25};
+  const Monitor second{1920, 0, 1920, 1080, 1.0};
+  const struct {
+    const char* args;
+    Monitor monitor;
+    Calls expected;
+  } cases[] = {
+      {R"({"active":true})", scaled, enter(44, "1240,16")},
+      {R"({"active":true,"position":"top-left","height":84})", scaled, enter(84, "16,16")},
+      {R"({"active":true,"position":"Top-Left"})", scaled, enter(44, "1240,16")},
+      {R"({"active":true,"position":"top-left "})", scaled, enter(44, "1240,16")},
+      {R"({"active":true,"position":null,"height":null})", second, enter(44, "3544,16")},
+      {R"({"active":true,"height":84.4})", second, enter(84, "3544,16")},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.args);
+    window.calls.clear();
+    window.monitor = std::optional<Monitor>(tc.monitor);
+    EXPECT_EQ(run("set_mini_mode", tc.args), (CommandResult{true, "null"}));
+    EXPECT_EQ(window.calls, tc.expected);
+  }
+}
+
+TEST_F(Commands, EnteringMiniModeStopsAtTheFirstFailingStep) {
+  const struct {
+    const char* failing;
+    Calls expected;
+  } cases[] = {
+      {"set_resizable", {"cancel_restore()", "set_resizable(false)"}},
+      {"set_decorated", kEnterPrefix},
+      {"set_size_limits",
+       {kEnterPrefix[0], kEnterPrefix[1], kEnterPrefix[2], "set_size_limits(280,44,280,44)"}},
+      {"set_size",
+       {kEnterPrefix[0], kEnterPrefix[1], kEnterPrefix[2], "set_size_limits(280,44,280,44)",
+        "set_size(280,44)"}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.failing);
+    FakeWindow w;
+    w.failures[tc.failing] = std::string(tc.failing) + " broke";
+    EXPECT_EQ(dispatch_command("set_mini_mode", json::parse(R"({"active":true})"), w),
+              (CommandResult{false, std::string(tc.failing) + " broke"}));
+    EXPECT_EQ(w.calls, tc.expected);
+  }
+}
+
+TEST_F(Commands, EnteringMiniModeWithoutAUsableMonitor) {
+  window.monitor = std::string("monitor query failed");
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"),
+            (CommandResult{false, "monitor query failed"}));
+  EXPECT_EQ(window.calls, enter(44, std::nullopt));
+
+  window.calls.clear();
+  window.monitor = std::optional<Monitor>();
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(window.calls, enter(44, std::nullopt));
+
+  window.calls.clear();
+  window.monitor = std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.0});
+  window.failures["move"] = "cannot move";
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(window.calls, enter(44, "1624,16"));
+}
+
+TEST_F(Commands, LeavingMiniModeStartsTheRestoreAndShowsTheWindow) {
+  window.failures["set_resizable"] = "ignored";  // the leave path makes no such request itself
+  EXPECT_EQ(run("set_mini_mode", R"({"active":false,"position":"top-left","height":84})"),
+            (CommandResult{true, "null"}));
+  EXPECT_EQ(window.calls, (Calls{"cancel_restore()", "start_restore()", "show()", "focus()"}));
+  EXPECT_EQ(window.restore, restore_steps());
+}
+
+TEST(RestoreSteps, OrderAndPausesAsData) {
+  using K = RestoreStep::Kind;
+  const RestoreStep pause{K::pause, std::chrono::milliseconds(50)};
+  EXPECT_EQ(restore_steps(), (std::vector<RestoreStep>{{K::set_resizable},
+                                                       pause,
+                                                       {K::clear_size_limits},
+                                                       pause,
+                                                       {K::set_decorated},
+                                                       pause,
+                                                       {K::set_size, {}, 420, 620},
+                                                       pause,
+                                                       {K::centre_on_monitor, {}, 420, 620}}));
+}
+
+TEST(RestoreSteps, AppliedStepsMakeTheRequestsAndIgnoreFailures) {
+  FakeWindow w;
+  w.failures = {{"set_resizable", "x"},
+                {"clear_size_limits", "x"},
+                {"set_decorated", "x"},
+                {"set_size", "x"},
+                {"move", "x"}};
+  for (const auto& step : restore_steps()) apply_restore_step(step, w);
+  EXPECT_EQ(w.calls, (Calls{"set_resizable(true)", "clear_size_limits()", "set_decorated(true)",
+                            "set_size(420,620)", "current_monitor()", "move(558,122)"}));
+
+  const RestoreStep centre{RestoreStep::Kind::centre_on_monitor, {}, 420, 620};
+  for (auto monitor : {std::variant<std::optional<Monitor>, std::string>(std::string("failed")),
+                       std::variant<std::optional<Monitor>, std::string>(std::nullopt)}) {
+    FakeWindow none;
+    none.monitor = monitor;
+    apply_restore_step(centre, none);
+    EXPECT_EQ(none.calls, (Calls{"current_monitor()"}));
+  }
+}
+
+TEST(Routing, AllowListDecidesBeforeAnyHandler) {
+  EXPECT_EQ(route_command("get_config"), Route::host);
+  EXPECT_EQ(route_command("set_mini_mode"), Route::host);
+  EXPECT_EQ(route_command("opener.open_url"), Route::facility);
+  EXPECT_EQ(route_command("process.relaunch"), Route::facility);
+  EXPECT_EQ(route_command("window.set_position"), Route::refused);
+  EXPECT_EQ(route_command(""), Route::refused);
+  FakeWindow w;
+  // A facility name is not a host command: dispatching it runs nothing.
+  EXPECT_FALSE(dispatch_command("process.relaunch", json::object(), w).ok);
+  EXPECT_TRUE(w.calls.empty());
+}
+
+TEST(OpenUrl, ArgumentsAndTheUrlRule) {
+  EXPECT_EQ(check_open_url(json::parse(R"({"url":"https://example.com/a"})")),
+            (CommandResult{true, "https://example.com/a"}));
+  const struct {
+    const char* args;
+    const char* named;
+  } refusals[] = {
+      {"{}", "\"url\""},
+      {R"({"url":5})", "\"url\""},
+      {"[]", "opener.open_url"},
+      {R"j({"url":"javascript:alert(1)"})j", "javascript:alert(1)"},
+      {R"({"url":"file:///etc/passwd"})", "file:///etc/passwd"},
+  };
+  for (const auto& tc : refusals) {
+    SCOPED_TRACE(tc.args);
+    const CommandResult r = check_open_url(json::parse(tc.args));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.value.find(tc.named), std::string::npos) << r.value;
+  }
+}
+
+}  // namespace
+}  // namespace tonvela

@@ -1,0 +1,217 @@
+// The settings file on disk: where it lives, what a damaged one gives, and that a write either
+// replaces it completely or leaves it exactly as it was.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
+
+#include "core/config.h"
+#include "temp_home.h"
+
+namespace tonvela {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempHome;
+
+class ConfigFile : public TempHome {
+ protected:
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(settings_dir())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// Runs fn in a child process and returns what it wrote to `out`. Used for what must not leak
+// into the test process (lowered privileges, file size limits).
+std::string in_child(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string r = fn();
+    (void)!write(fds[1], r.data(), r.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST_F(ConfigFile, PathFollowsTheEnvironmentAndCreatesTheFolder) {
+  const auto home = root_ / "home";
+  const struct {
+    const char* xdg;  // nullptr = unset
+    const char* home;
+    fs::path expected;
+  } cases[] = {
+      {"XDG", nullptr, root_ / "xdg" / "tonvela" / "config.json"},
+      {nullptr, "HOME", home / ".config" / "tonvela" / "config.json"},
+      {"", "HOME", home / ".config" / "tonvela" / "config.json"},
+      {"relative/dir", "HOME", home / ".config" / "tonvela" / "config.json"},
+      {nullptr, nullptr, fs::path(".") / "tonvela" / "config.json"},
+      {nullptr, "", fs::path(".") / "tonvela" / "config.json"},
+  };
+  const fs::path cwd = fs::current_path();
+  fs::create_directories(root_ / "cwd");
+  fs::current_path(root_ / "cwd");  // so the "." fallback lands inside the test folder
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.expected.string());
+    if (tc.xdg && std::string(tc.xdg) == "XDG") {
+      setenv("XDG_CONFIG_HOME", (root_ / "xdg").c_str(), 1);
+    } else if (tc.xdg) {
+      setenv("XDG_CONFIG_HOME", tc.xdg, 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    if (tc.home && std::string(tc.home) == "HOME") {
+      setenv("HOME", home.c_str(), 1);
+    } else if (tc.home) {
+      setenv("HOME", tc.home, 1);
+    } else {
+      unsetenv("HOME");
+    }
+    const fs::path got = config_path();
+    EXPECT_EQ(got, tc.expected);
+    EXPECT_TRUE(fs::is_directory(got.parent_path()));
+    EXPECT_FALSE(fs::exists(got));
+  }
+  fs::current_path(cwd);
+}
+
+TEST_F(ConfigFile, NoFileGivesDefaultsAndCreatesOnlyTheFolder) {
+  EXPECT_EQ(load_config(), UserConfig{});
+  EXPECT_TRUE(fs::is_directory(settings_dir()));
+  EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+TEST_F(ConfigFile, DamagedFilesGiveDefaultsAndStayUntouched) {
+  const std::string damaged[] = {
+      "",
+      "{",
+      "\xEF\xBB\xBF{\"threshold\":50,\"selected_mic\":\"d\",\"mini_mode_default\":true}",
+      "{\"threshold\":50,\"selected_mic\":\"d\"}",
+      "{\"threshold\":50,\"selected_mic\":\"\xFF\",\"mini_mode_default\":true}",
+      std::string(kMaxConfigText + 10, ' '),
+  };
+  for (const auto& text : damaged) {
+    SCOPED_TRACE(text.substr(0, 40));
+    write_settings(text);
+    EXPECT_EQ(load_config(), UserConfig{});
+    EXPECT_EQ(read_file(settings_file()), text);
+  }
+  write_settings(R"({"threshold": 65, "selected_mic": "usb", "mini_mode_default": true})");
+  UserConfig expected;
+  expected.threshold = 65;
+  expected.selected_mic = "usb";
+  expected.mini_mode_default = true;
+  EXPECT_EQ(load_config(), expected);
+}
+
+TEST_F(ConfigFile, SpecialFilesInThePlaceOfTheFileGiveDefaults) {
+  fs::create_directories(settings_file());  // a folder named config.json
+  EXPECT_EQ(load_config(), UserConfig{});
+  auto err = save_config(UserConfig{});
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(*err, "Is a directory");
+  EXPECT_TRUE(fs::is_directory(settings_file()));
+  fs::remove(settings_file());
+
+  // A FIFO must not block the reader.
+  ASSERT_EQ(mkfifo(settings_file().c_str(), 0600), 0);
+  EXPECT_EQ(load_config(), UserConfig{});
+}
+
+TEST_F(ConfigFile, SaveWritesTheWholeRecordAndLeavesNoTempFile) {
+  write_settings(R"({"threshold":1,"selected_mic":"old","mini_mode_default":true,"keep":1})");
+  UserConfig c;
+  c.threshold = 65;
+  c.window_y = 300;
+  ASSERT_EQ(save_config(c), std::nullopt);
+  EXPECT_EQ(read_file(settings_file()),
+            "{\n  \"threshold\": 65.0,\n  \"selected_mic\": \"default\",\n"
+            "  \"mini_mode_default\": false,\n  \"sound_alerts\": false,\n"
+            "  \"mini_position\": \"top-right\",\n  \"window_x\": null,\n"
+            "  \"window_y\": 300.0\n}");
+  EXPECT_EQ(load_config(), c);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, SaveKeepsTheFilesModeAndSymlink) {
+  write_settings("{}");
+  fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(save_config(UserConfig{}), std::nullopt);
+  EXPECT_EQ(fs::status(settings_file()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A settings file kept elsewhere and linked in stays linked; the target gets the record.
+  const fs::path real = root_ / "dotfiles" / "tonvela.json";
+  fs::create_directories(real.parent_path());
+  fs::remove(settings_file());
+  fs::create_symlink(real, settings_file());
+  UserConfig c;
+  c.sound_alerts = true;
+  ASSERT_EQ(save_config(c), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(settings_file()));
+  EXPECT_EQ(parse_config(read_file(real)), c);
+}
+
+TEST_F(ConfigFile, WriteToReadOnlyFileFailsWithTheSystemTextAndKeepsTheContent) {
+  const std::string old = R"({"threshold":50,"selected_mic":"d","mini_mode_default":true})";
+  write_settings(old);
+  fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::group_read);
+  // The folder stays writable, so a plain rename would have replaced the file.
+  std::string err;
+  if (geteuid() == 0) {
+    // Root may write anything; the check needs an ordinary user.
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(root_, fs::perms::others_exec, fs::perm_options::add);
+    ASSERT_EQ(chown((root_ / "xdg").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(settings_dir().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(settings_file().c_str(), kNobody, kNobody), 0);
+    err = in_child([] {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("setuid failed");
+      return save_config(UserConfig{}).value_or("saved");
+    });
+  } else {
+    err = save_config(UserConfig{}).value_or("saved");
+  }
+  EXPECT_EQ(err, "Permission denied");
+  EXPECT_EQ(read_file(settings_file()), old);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, FailedWriteKeepsTheOldFileAndRemovesTheTempFile) {
+  const std::string old = R"({"threshold":50,"selected_mic":"d","mini_mode_default":true})";
+  write_settings(old);
+  const std::string err = in_child([] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{16, 16};  // the record is longer than 16 bytes
+    setrlimit(RLIMIT_FSIZE, &small);
+    return save_config(UserConfig{}).value_or("saved");
+  });
+  EXPECT_EQ(err, "File too large");
+  EXPECT_EQ(read_file(settings_file()), old);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, UncreatableFolderFailsWithTheSystemText) {
+  std::ofstream(root_ / "plain-file") << "x";
+  setenv("XDG_CONFIG_HOME", (root_ / "plain-file").c_str(), 1);
+  EXPECT_EQ(load_config(), UserConfig{});
+  EXPECT_EQ(save_config(UserConfig{}), "Not a directory");
+}
+
+}  // namespace
+}  // namespace tonvela
