@@ -1,0 +1,57 @@
+// A row of 30 bars of rising height. Colours and styles follow the threshold and are built once
+// per threshold; a new level only re-renders the bars whose lit state flips.
+
+import { memo, useMemo, type CSSProperties } from "react";
+import { displayLevel } from "../engine/loudness";
+import { useMonitor } from "../engine/monitorStore";
+import { buildZoneTable } from "../engine/zones";
+import { BAR_COUNT, barColors, barHeight, litBarCount } from "./gaugeGeometry";
+import "./BarMeter.css";
+
+export interface BarMeterProps {
+  /** Plain level 0..100. */
+  level: number;
+}
+
+interface BarStyles {
+  lit: CSSProperties;
+  unlit: CSSProperties;
+}
+
+const UNLIT_COLOR = "#1a1f2e";
+
+function buildStyles(colors: readonly string[]): BarStyles[] {
+  return colors.map((color, i) => {
+    const height = `${barHeight(i)}px`;
+    return {
+      lit: { height, backgroundColor: color, boxShadow: `0 0 6px ${color}80`, opacity: 1 },
+      unlit: { height, backgroundColor: UNLIT_COLOR, boxShadow: "none", opacity: 0.3 },
+    };
+  });
+}
+
+const Bar = memo(function Bar({ style, lit }: { style: BarStyles; lit: boolean }) {
+  return (
+    <div
+      className="bar-meter__bar"
+      data-lit={lit ? "" : undefined}
+      style={lit ? style.lit : style.unlit}
+    />
+  );
+});
+
+const Bars = memo(function Bars({ styles, lit }: { styles: BarStyles[]; lit: number }) {
+  const bars = [];
+  for (let i = 0; i < BAR_COUNT; i++) bars.push(<Bar key={i} style={styles[i]!} lit={i < lit} />);
+  return <>{bars}</>;
+});
+
+export const BarMeter = memo(function BarMeter({ level }: BarMeterProps) {
+  const threshold = useMonitor((s) => s.threshold);
+  const styles = useMemo(() => buildStyles(barColors(buildZoneTable(threshold))), [threshold]);
+  return (
+    <div className="bar-meter">
+      <Bars styles={styles} lit={litBarCount(displayLevel(level))} />
+    </div>
+  );
+});

@@ -1,0 +1,222 @@
+// The 270° arc gauge. Layers that depend only on the threshold are memoised components, so a
+// new level re-renders just the level arc (when its display value moves) and the readout.
+
+import { memo, useMemo } from "react";
+import { useTranslation } from "react-i18next";
+import { displayLevel } from "../engine/loudness";
+import { useMonitor } from "../engine/monitorStore";
+import type { Zone } from "../engine/types";
+import { buildZoneTable } from "../engine/zones";
+import { formatStreak } from "./format";
+import {
+  ARC_GRADIENT_VECTOR,
+  ARC_LENGTH,
+  FULL_ARC_PATH,
+  GAUGE_CENTER,
+  GAUGE_SIZE,
+  GAUGE_STROKE,
+  gaugeFigures,
+  glowDeviation,
+  levelDashOffset,
+  type GaugeFigures,
+} from "./gaugeGeometry";
+import { useSvgId } from "./svgId";
+import "./LevelGauge.css";
+
+export interface LevelGaugeProps {
+  /** Plain level 0..100. */
+  level: number;
+  /** Limit 0..100 on the plain scale. */
+  threshold: number;
+  /** The store's current zone row. */
+  zone: Zone;
+}
+
+const ZoneTrack = memo(function ZoneTrack({ figures }: { figures: GaugeFigures }) {
+  return (
+    <g data-layer="track">
+      {figures.bands.map((band) => (
+        <path
+          key={band.startAngle}
+          d={band.path}
+          fill="none"
+          stroke={band.color}
+          strokeWidth={GAUGE_STROKE}
+          strokeOpacity={0.12}
+          strokeLinecap={band.roundCap ? "round" : "butt"}
+        />
+      ))}
+    </g>
+  );
+});
+
+const ArcGradient = memo(function ArcGradient({
+  id,
+  figures,
+}: {
+  id: string;
+  figures: GaugeFigures;
+}) {
+  return (
+    <linearGradient id={id} gradientUnits="userSpaceOnUse" {...ARC_GRADIENT_VECTOR}>
+      {figures.stops.map((stop, i) => (
+        <stop key={i} offset={`${stop.offset}%`} stopColor={stop.color} />
+      ))}
+    </linearGradient>
+  );
+});
+
+const GlowFilter = memo(function GlowFilter({ id, deviation }: { id: string; deviation: number }) {
+  return (
+    <filter id={id} x="-25%" y="-25%" width="150%" height="150%">
+      <feGaussianBlur in="SourceGraphic" stdDeviation={deviation} result="blur" />
+      <feMerge>
+        <feMergeNode in="blur" />
+        <feMergeNode in="SourceGraphic" />
+      </feMerge>
+    </filter>
+  );
+});
+
+const LevelArc = memo(function LevelArc({
+  d,
+  gradientId,
+  glowId,
+}: {
+  d: number;
+  gradientId: string;
+  glowId: string;
+}) {
+  const style = useMemo(() => ({ strokeDashoffset: levelDashOffset(d) }), [d]);
+  if (d <= 0) return null;
+  return (
+    <>
+      <GlowFilter id={glowId} deviation={glowDeviation(d)} />
+      <path
+        data-layer="level"
+        className="level-gauge__arc"
+        d={FULL_ARC_PATH}
+        pathLength={ARC_LENGTH}
+        fill="none"
+        stroke={`url(#${gradientId})`}
+        strokeWidth={GAUGE_STROKE}
+        strokeLinecap="round"
+        strokeDasharray={ARC_LENGTH}
+        style={style}
+        filter={`url(#${glowId})`}
+      />
+    </>
+  );
+});
+
+const ZoneTicks = memo(function ZoneTicks({ figures }: { figures: GaugeFigures }) {
+  return (
+    <g data-layer="ticks" stroke="#ffffff" strokeWidth={1} strokeOpacity={0.2}>
+      {figures.ticks.map((t, i) => (
+        <line key={i} x1={t.x1} y1={t.y1} x2={t.x2} y2={t.y2} />
+      ))}
+    </g>
+  );
+});
+
+const LimitMarker = memo(function LimitMarker({ figures }: { figures: GaugeFigures }) {
+  const { t } = useTranslation();
+  const { limitLine: l, limitLabel } = figures;
+  return (
+    <g data-layer="limit">
+      <line
+        x1={l.x1}
+        y1={l.y1}
+        x2={l.x2}
+        y2={l.y2}
+        stroke="#ff1744"
+        strokeWidth={2.5}
+        strokeLinecap="round"
+        strokeOpacity={0.9}
+      />
+      <text
+        className="level-gauge__limit"
+        x={limitLabel.x}
+        y={limitLabel.y}
+        textAnchor="middle"
+        dominantBaseline="central"
+      >
+        {t("wave.limit")}
+      </text>
+    </g>
+  );
+});
+
+const Readout = memo(function Readout({ level, zone }: { level: number; zone: Zone }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      <text
+        className="level-gauge__number"
+        x={GAUGE_CENTER}
+        y={100}
+        textAnchor="middle"
+        fill={zone.color}
+      >
+        {Math.round(level)}
+      </text>
+      <text
+        className="level-gauge__zone"
+        x={GAUGE_CENTER}
+        y={120}
+        textAnchor="middle"
+        fill={zone.color}
+      >
+        {t(`zones.${zone.name}`)}
+      </text>
+    </>
+  );
+});
+
+/** Subscribes on its own, so the seconds tick does not redraw the rest of the gauge. */
+const Streak = memo(function Streak() {
+  const isActive = useMonitor((s) => s.isActive);
+  const streakSeconds = useMonitor((s) => s.streakSeconds);
+  if (!isActive || streakSeconds <= 0) return null;
+  return (
+    <text className="level-gauge__streak" x={GAUGE_CENTER} y={138} textAnchor="middle">
+      {formatStreak(streakSeconds)}
+    </text>
+  );
+});
+
+export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: LevelGaugeProps) {
+  const isActive = useMonitor((s) => s.isActive);
+  const gradientId = useSvgId("arcGradient");
+  const glowId = useSvgId("arcGlow");
+  const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
+  const d = displayLevel(level);
+  const motion =
+    zone.name === "TOO_LOUD"
+      ? " level-gauge--shake"
+      : zone.name === "GOOD" && isActive
+        ? " level-gauge--pulse"
+        : "";
+  return (
+    <div className={`level-gauge${motion}`} data-zone={zone.name}>
+      <svg
+        className="level-gauge__svg"
+        width={GAUGE_SIZE}
+        height={GAUGE_SIZE}
+        viewBox={`0 0 ${GAUGE_SIZE} ${GAUGE_SIZE}`}
+        role="img"
+        aria-label={`${Math.round(level)}`}
+      >
+        <defs>
+          <ArcGradient id={gradientId} figures={figures} />
+        </defs>
+        <ZoneTrack figures={figures} />
+        <LevelArc d={d} gradientId={gradientId} glowId={glowId} />
+        <ZoneTicks figures={figures} />
+        <LimitMarker figures={figures} />
+        <Readout level={level} zone={zone} />
+        <Streak />
+      </svg>
+    </div>
+  );
+});

@@ -1,0 +1,40 @@
+// The meters wired to the live store. Each wrapper subscribes to exactly the fields its view
+// draws, so the view around them does not redraw on every level.
+
+import { memo, useCallback } from "react";
+import { monitorStore, useMonitor } from "../engine/monitorStore";
+import { BarMeter } from "./BarMeter";
+import { BreathingExercise } from "./BreathingExercise";
+import { LevelGauge } from "./LevelGauge";
+import { LevelTrace } from "./LevelTrace";
+import { VocalRestBanner } from "./VocalRestBanner";
+
+export const LiveLevelGauge = memo(function LiveLevelGauge() {
+  const level = useMonitor((s) => s.level);
+  const threshold = useMonitor((s) => s.threshold);
+  const zone = useMonitor((s) => s.zone);
+  return <LevelGauge level={level} threshold={threshold} zone={zone} />;
+});
+
+export const LiveBarMeter = memo(function LiveBarMeter() {
+  const level = useMonitor((s) => s.level);
+  return <BarMeter level={level} />;
+});
+
+export const LiveLevelTrace = memo(function LiveLevelTrace() {
+  const history = useMonitor((s) => s.history);
+  const threshold = useMonitor((s) => s.threshold);
+  return <LevelTrace history={history} threshold={threshold} />;
+});
+
+/** Calming breaths while a cooldown runs; each cooldown starts again at "Breathe in". */
+export const CooldownBreathing = memo(function CooldownBreathing() {
+  const show = useMonitor((s) => s.isActive && s.isCoolingDown);
+  return show ? <BreathingExercise cycles={0} /> : null;
+});
+
+export const LiveVocalRest = memo(function LiveVocalRest() {
+  const show = useMonitor((s) => s.isActive && s.showMicroRest);
+  const dismiss = useCallback(() => monitorStore.getState().dismissMicroRest(), []);
+  return show ? <VocalRestBanner onDismiss={dismiss} /> : null;
+});

@@ -1,0 +1,62 @@
+// The limit control. Every step updates the store at once; the settings file gets one save,
+// half a second after the user stops moving it.
+
+import { memo, useCallback, useId, type ChangeEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { invokeHost } from "../bridge/invokeHost";
+import { monitorStore, useMonitor } from "../engine/monitorStore";
+import "./ThresholdSlider.css";
+
+export const SAVE_DELAY_MS = 500;
+
+// One pending save for the page: it survives the slider leaving the screen, and a slider
+// shown again within the delay replaces it rather than adding a second save.
+let pendingSave: ReturnType<typeof setTimeout> | undefined;
+
+function saveSettingsSoon(threshold: number): void {
+  if (pendingSave !== undefined) clearTimeout(pendingSave);
+  pendingSave = setTimeout(() => {
+    pendingSave = undefined;
+    const s = monitorStore.getState();
+    invokeHost("save_config", {
+      config: {
+        threshold,
+        selected_mic: s.selectedMic,
+        mini_mode_default: s.isMiniMode,
+        sound_alerts: s.soundAlerts,
+        mini_position: s.miniPosition,
+      },
+    }).catch(() => {
+      // The store already holds the new limit; the next successful save writes it.
+    });
+  }, SAVE_DELAY_MS);
+}
+
+export const ThresholdSlider = memo(function ThresholdSlider() {
+  const { t } = useTranslation();
+  const threshold = useMonitor((s) => s.threshold);
+  const id = useId();
+  const onChange = useCallback((e: ChangeEvent<HTMLInputElement>) => {
+    const v = Number(e.currentTarget.value);
+    if (!Number.isFinite(v)) return;
+    monitorStore.getState().setThreshold(v);
+    saveSettingsSoon(v);
+  }, []);
+  return (
+    <div className="threshold-slider">
+      <label className="threshold-slider__label" htmlFor={id}>
+        {t("threshold.limit", { value: threshold })}
+      </label>
+      <input
+        id={id}
+        className="threshold-slider__range"
+        type="range"
+        min={0}
+        max={100}
+        step={1}
+        value={threshold}
+        onChange={onChange}
+      />
+    </div>
+  );
+});

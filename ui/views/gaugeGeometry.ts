@@ -1,0 +1,212 @@
+// Geometry of the three level meters, kept free of rendering so the numbers can be checked on
+// their own. Everything here that depends only on the threshold is computed by the views once
+// per threshold; the per-frame helpers allocate nothing beyond the strings the DOM needs.
+
+import { displayLevel } from "../engine/loudness";
+import type { ZoneTable } from "../engine/types";
+
+// ---- Gauge ---------------------------------------------------------------------------------
+
+export const GAUGE_SIZE = 220;
+export const GAUGE_CENTER = 110;
+export const GAUGE_RADIUS = 90;
+export const GAUGE_STROKE = 14;
+export const GAUGE_START_ANGLE = 135;
+export const GAUGE_SWEEP = 270;
+/** 270 / 360 × 2π × 90. */
+export const ARC_LENGTH = (GAUGE_SWEEP / 360) * 2 * Math.PI * GAUGE_RADIUS;
+
+/** Clockwise from 12 o'clock, for a display value 0..100. */
+export function angleOf(displayValue: number): number {
+  return GAUGE_START_ANGLE + (displayValue / 100) * GAUGE_SWEEP;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export function polar(angleDeg: number, radius: number): Point {
+  const rad = ((angleDeg - 90) * Math.PI) / 180;
+  return {
+    x: GAUGE_CENTER + radius * Math.cos(rad),
+    y: GAUGE_CENTER + radius * Math.sin(rad),
+  };
+}
+
+const fmt = (n: number) => (Math.round(n * 100) / 100).toString();
+
+/** Clockwise circular arc on the gauge circle from angle a0 to a1. */
+export function arcPath(a0: number, a1: number, radius = GAUGE_RADIUS): string {
+  const p0 = polar(a0, radius);
+  const p1 = polar(a1, radius);
+  const large = a1 - a0 > 180 ? 1 : 0;
+  return `M ${fmt(p0.x)} ${fmt(p0.y)} A ${radius} ${radius} 0 ${large} 1 ${fmt(p1.x)} ${fmt(p1.y)}`;
+}
+
+/** The whole 270° track; the level arc shows a leading part of it through its dash. */
+export const FULL_ARC_PATH = arcPath(GAUGE_START_ANGLE, GAUGE_START_ANGLE + GAUGE_SWEEP);
+
+/** Corners of the full arc's bounding box: the level gradient runs from top-left to bottom-right. */
+export const ARC_GRADIENT_VECTOR = { x1: 20, y1: 20, x2: polar(45, GAUGE_RADIUS).x, y2: 200 };
+
+export interface ZoneBand {
+  color: string;
+  startAngle: number;
+  endAngle: number;
+  path: string;
+  roundCap: boolean;
+}
+
+export interface Segment {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+export interface GradientStop {
+  /** Percent along the gradient vector. */
+  offset: number;
+  color: string;
+}
+
+export interface GaugeFigures {
+  bands: ZoneBand[];
+  ticks: Segment[];
+  stops: GradientStop[];
+  limitAngle: number;
+  limitLine: Segment;
+  limitLabel: Point;
+}
+
+const MIN_BAND_SWEEP = 0.5;
+
+function radial(angle: number, r0: number, r1: number): Segment {
+  const a = polar(angle, r0);
+  const b = polar(angle, r1);
+  return { x1: a.x, y1: a.y, x2: b.x, y2: b.y };
+}
+
+/** Everything of the gauge that follows from the threshold alone. */
+export function gaugeFigures(table: ZoneTable, threshold: number): GaugeFigures {
+  const bands: ZoneBand[] = [];
+  const ticks: Segment[] = [];
+  const stops: GradientStop[] = [];
+  let prev = GAUGE_START_ANGLE;
+  table.forEach((row, i) => {
+    const d = displayLevel(row.max);
+    const end = angleOf(d);
+    if (end - prev >= MIN_BAND_SWEEP) {
+      bands.push({
+        color: row.color,
+        startAngle: prev,
+        endAngle: end,
+        path: arcPath(prev, end),
+        roundCap: i === 0,
+      });
+    }
+    if (i < table.length - 1) ticks.push(radial(end, 81, 77));
+    stops.push({ offset: d, color: row.color });
+    prev = end;
+  });
+  const limitAngle = angleOf(displayLevel(threshold));
+  return {
+    bands,
+    ticks,
+    stops,
+    limitAngle,
+    limitLine: radial(limitAngle, 82, 98),
+    limitLabel: polar(limitAngle, 107),
+  };
+}
+
+/** Dash offset that leaves exactly the first d percent of the arc visible. */
+export function levelDashOffset(d: number): number {
+  return ARC_LENGTH * (1 - d / 100);
+}
+
+/** Blur of the level arc's glow: grows with the fill, never below 2. */
+export function glowDeviation(d: number): number {
+  return Math.max(2, Math.floor((d / 100) * 6 + 0.5));
+}
+
+// ---- Bar meter -----------------------------------------------------------------------------
+
+export const BAR_COUNT = 30;
+
+export function barHeight(i: number): number {
+  return 6 + (i / BAR_COUNT) * 38;
+}
+
+/** Colour of each bar: the first zone whose display bound reaches the bar's position. */
+export function barColors(table: ZoneTable): string[] {
+  const bounds = table.map((row) => displayLevel(row.max));
+  const colors: string[] = [];
+  for (let i = 0; i < BAR_COUNT; i++) {
+    // d ≥ i / 30 × 100, kept in integers so no bar flips on a rounding error.
+    const r = bounds.findIndex((d) => d * BAR_COUNT >= i * 100);
+    colors.push((r < 0 ? table[table.length - 1]! : table[r]!).color);
+  }
+  return colors;
+}
+
+/** Number of lit bars for a display value: bar i lights when d ≥ (i + 1) / 30 × 100. */
+export function litBarCount(d: number): number {
+  return Math.max(0, Math.min(BAR_COUNT, Math.floor((d * BAR_COUNT) / 100)));
+}
+
+// ---- Level trace ---------------------------------------------------------------------------
+
+export const TRACE_WIDTH = 400;
+export const TRACE_HEIGHT = 72;
+export const TRACE_GRID_LEVELS = [25, 50, 75] as const;
+
+export function traceY(level: number): number {
+  return TRACE_HEIGHT - (level / 100) * TRACE_HEIGHT;
+}
+
+export function traceX(i: number, n: number): number {
+  return n <= 1 ? TRACE_WIDTH : (i / (n - 1)) * TRACE_WIDTH;
+}
+
+/** Index of the first zone whose bound is at least the level, the last zone if none. */
+export function zoneIndexFor(table: ZoneTable, level: number): number {
+  for (let r = 0; r < table.length; r++) if (table[r]!.max >= level) return r;
+  return table.length - 1;
+}
+
+export interface TraceFigures {
+  /** "x,y x,y …" through all points, oldest first. */
+  points: string;
+  /** The points closed down to the bottom edge; empty with fewer than two points. */
+  area: string;
+  /** One path per zone row: the segments whose mean level falls in that row. */
+  segments: string[];
+  last: Point;
+}
+
+/** The per-frame geometry of the trace: one pass over the history. */
+export function traceFigures(history: readonly number[], table: ZoneTable): TraceFigures {
+  const n = history.length;
+  const segments = table.map(() => "");
+  if (n === 0) return { points: "", area: "", segments, last: { x: TRACE_WIDTH, y: TRACE_HEIGHT } };
+  let points = "";
+  let px = "";
+  let py = "";
+  for (let i = 0; i < n; i++) {
+    const x = fmt(traceX(i, n));
+    const y = fmt(traceY(history[i]!));
+    points += i === 0 ? `${x},${y}` : ` ${x},${y}`;
+    if (i > 0) {
+      const r = zoneIndexFor(table, (history[i - 1]! + history[i]!) / 2);
+      segments[r] += `M${px} ${py}L${x} ${y}`;
+    }
+    px = x;
+    py = y;
+  }
+  const lastX = traceX(n - 1, n);
+  const area =
+    n >= 2 ? `${points} ${fmt(lastX)},${TRACE_HEIGHT} ${fmt(traceX(0, n))},${TRACE_HEIGHT}` : "";
+  return { points, area, segments, last: { x: lastX, y: traceY(history[n - 1]!) } };
+}
