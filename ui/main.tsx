@@ -1,5 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+// Translations must be ready before the first render; the theme before the first paint.
+import "./i18n";
+import "./theme/theme.css";
 import { switchMiniMode } from "./engine/miniMode";
 import { BootstrapView } from "./views/BootstrapView";
 

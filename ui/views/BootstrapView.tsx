@@ -4,6 +4,15 @@ import { useState } from "react";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore, useMonitor } from "../engine/monitorStore";
+import {
+  CooldownBreathing,
+  LiveBarMeter,
+  LiveLevelGauge,
+  LiveLevelTrace,
+  LiveVocalRest,
+} from "./LiveMeters";
+import { StatsStrip } from "./StatsStrip";
+import { ThresholdSlider } from "./ThresholdSlider";
 
 const MIC_ERROR = "Microphone access denied. Please allow mic permissions.";
 
@@ -20,7 +29,10 @@ export function BootstrapView() {
   };
 
   return (
-    <main className="bootstrap" style={{ padding: "12px 16px", textAlign: "center" }}>
+    <main
+      className="bootstrap"
+      style={{ padding: "12px 16px", textAlign: "center", height: "100%", overflowY: "auto" }}
+    >
       <h1>Tonvela</h1>
       <div className="bootstrap-readout">
         <span data-testid="live-level" style={{ fontSize: 48, fontWeight: 700 }}>
@@ -29,6 +41,18 @@ export function BootstrapView() {
         <div data-testid="live-zone" style={{ color: zone.color, fontWeight: 700 }}>
           {zone.name.replace("_", " ")}
         </div>
+      </div>
+      {/* The live views subscribe to the store themselves; this view's per-frame redraw skips them. */}
+      <div style={{ display: "flex", flexDirection: "column", gap: 12, textAlign: "left" }}>
+        <div style={{ display: "flex", gap: 16, justifyContent: "center", alignItems: "center" }}>
+          <LiveLevelGauge />
+          <StatsStrip />
+        </div>
+        <LiveBarMeter />
+        <LiveLevelTrace />
+        <ThresholdSlider />
+        <CooldownBreathing />
+        <LiveVocalRest />
       </div>
       <div
         className="bootstrap-controls"
