@@ -552,10 +552,8 @@ std::optional<std::string> save_config(const UserConfig& config) {
     ::unlink(temp.c_str());
     return os_error(err);
   }
-  // Make the rename itself durable; the new content is complete either way.
-  if (Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.get() >= 0) {
-    ::fsync(d.get());
-  }
+  // The folder is not synced: after a power loss the rename may be lost, which leaves the
+  // previous complete file. Syncing it would double the disk wait of every window move.
   return std::nullopt;
 }
 
