@@ -147,29 +147,27 @@ const LimitMarker = memo(function LimitMarker({ figures }: { figures: GaugeFigur
   );
 });
 
-const Readout = memo(function Readout({ level, zone }: { level: number; zone: Zone }) {
+const LevelNumber = memo(function LevelNumber({ level, color }: { level: number; color: string }) {
+  return (
+    <text className="level-gauge__number" x={GAUGE_CENTER} y={100} textAnchor="middle" fill={color}>
+      {Math.round(level)}
+    </text>
+  );
+});
+
+/** Looked up only when the zone changes, not with every level. */
+const ZoneName = memo(function ZoneName({ zone }: { zone: Zone }) {
   const { t } = useTranslation();
   return (
-    <>
-      <text
-        className="level-gauge__number"
-        x={GAUGE_CENTER}
-        y={100}
-        textAnchor="middle"
-        fill={zone.color}
-      >
-        {Math.round(level)}
-      </text>
-      <text
-        className="level-gauge__zone"
-        x={GAUGE_CENTER}
-        y={120}
-        textAnchor="middle"
-        fill={zone.color}
-      >
-        {t(`zones.${zone.name}`)}
-      </text>
-    </>
+    <text
+      className="level-gauge__zone"
+      x={GAUGE_CENTER}
+      y={120}
+      textAnchor="middle"
+      fill={zone.color}
+    >
+      {t(`zones.${zone.name}`)}
+    </text>
   );
 });
 
@@ -204,8 +202,6 @@ export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: L
         width={GAUGE_SIZE}
         height={GAUGE_SIZE}
         viewBox={`0 0 ${GAUGE_SIZE} ${GAUGE_SIZE}`}
-        role="img"
-        aria-label={`${Math.round(level)}`}
       >
         <defs>
           <ArcGradient id={gradientId} figures={figures} />
@@ -214,7 +210,8 @@ export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: L
         <LevelArc d={d} gradientId={gradientId} glowId={glowId} />
         <ZoneTicks figures={figures} />
         <LimitMarker figures={figures} />
-        <Readout level={level} zone={zone} />
+        <LevelNumber level={level} color={zone.color} />
+        <ZoneName zone={zone} />
         <Streak />
       </svg>
     </div>

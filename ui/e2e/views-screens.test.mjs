@@ -1,0 +1,199 @@
+// The live views in Chromium, mounted on their own and driven by setting the store. Each case
+// keeps a screenshot under ui/test-results/views/ for a look, and checks what only a real
+// renderer can tell: path lengths, text placement, lit bars, running animations.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { buildViewsFixture } from "../bench/views-build.mjs";
+import { UI_DIR, launchBrowser, startServer, tempDir } from "./harness.mjs";
+
+const SHOTS = path.join(UI_DIR, "test-results", "views");
+const ARC_LENGTH = (270 / 360) * 2 * Math.PI * 90;
+const displayLevel = (l) => Math.floor(Math.sqrt(Math.max(0, l) / 100) * 100 + 0.5);
+
+let server;
+let browser;
+let fixtureUrl;
+let out;
+
+before(async () => {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  out = tempDir("tonvela-views-");
+  const page = await buildViewsFixture(out);
+  server = await startServer(out);
+  fixtureUrl = `${server.url}${page.slice(1)}?mode=screens`;
+  browser = await launchBrowser({});
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (out) fs.rmSync(out, { recursive: true, force: true });
+});
+
+async function openFixture(locale = "en-US") {
+  const context = await browser.newContext({
+    viewport: { width: 420, height: 900 },
+    locale,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(fixtureUrl);
+  await page.waitForFunction(() => window.__views !== undefined);
+  return { page, context, errors };
+}
+
+/** Sets the store as a running session and feeds a voice-like history that ends at `level`. */
+async function drive(page, { level, threshold, streakSeconds = 0, bestStreak = 0 }) {
+  await page.evaluate(
+    ({ level, threshold, streakSeconds, bestStreak }) => {
+      const v = window.__views;
+      v.set({ threshold, isActive: true, streakSeconds, bestStreak, sessionSeconds: 754 });
+      v.feed([...v.voice(100), ...Array(20).fill(level)]);
+    },
+    { level, threshold, streakSeconds, bestStreak },
+  );
+  // Let the 80 ms arc and 50 ms bar transitions settle.
+  await page.waitForTimeout(200);
+}
+
+async function shoot(page, name, selector = "#column") {
+  await page
+    .locator(selector)
+    .screenshot({ path: path.join(SHOTS, `${name}.png`), animations: "disabled" });
+}
+
+describe("live views in Chromium", () => {
+  test("gauge, bar meter and trace across levels and thresholds", async () => {
+    const { page, context, errors } = await openFixture();
+    const cases = [
+      { level: 0, threshold: 70 },
+      { level: 1, threshold: 70 },
+      { level: 25, threshold: 70, streakSeconds: 45, bestStreak: 45 },
+      { level: 55, threshold: 70, streakSeconds: 65, bestStreak: 130 },
+      { level: 85, threshold: 70 },
+      { level: 60, threshold: 100 },
+      { level: 30, threshold: 10 },
+    ];
+    for (const c of cases) {
+      await drive(page, c);
+      await shoot(page, `meters-level${c.level}-limit${c.threshold}`);
+      const seen = await page.evaluate(() => {
+        const arc = document.querySelector('[data-layer="level"]');
+        const label = document.querySelector(".level-gauge__limit").getBBox();
+        return {
+          number: document.querySelector(".level-gauge__number").textContent,
+          arcLength: arc?.getTotalLength() ?? null,
+          arcOffset: arc ? parseFloat(getComputedStyle(arc).strokeDashoffset) : null,
+          label: { x: label.x + label.width / 2, y: label.y + label.height / 2 },
+          lit: document.querySelectorAll(".bar-meter__bar[data-lit]").length,
+          bars: [...document.querySelectorAll(".bar-meter__bar")].map((b) =>
+            b.getBoundingClientRect(),
+          ),
+          trace: document.querySelector(".level-trace__box").getBoundingClientRect().height,
+          streak: document.querySelector(".level-gauge__streak")?.textContent ?? null,
+        };
+      });
+      assert.equal(seen.number, String(c.level));
+      if (c.level === 0) assert.equal(seen.arcLength, null, "no arc at level 0");
+      else {
+        assert.ok(Math.abs(seen.arcLength - ARC_LENGTH) < 0.5, `arc length ${seen.arcLength}`);
+        const expected = ARC_LENGTH * (1 - displayLevel(c.level) / 100);
+        assert.ok(
+          Math.abs(seen.arcOffset - expected) < 0.5,
+          `offset ${seen.arcOffset} vs ${expected}`,
+        );
+      }
+      assert.equal(seen.lit, Math.floor((displayLevel(c.level) * 30) / 100));
+      assert.equal(seen.bars.length, 30);
+      for (const b of seen.bars)
+        assert.ok(b.width >= 4 - 0.01 && b.width <= 12 + 0.01, `bar width ${b.width}`);
+      assert.ok(
+        Math.abs(seen.bars[0].height - 6) < 0.5 && Math.abs(seen.bars[29].height - 42.73) < 0.5,
+      );
+      assert.equal(seen.trace, 80);
+      const streakText = c.streakSeconds
+        ? c.streakSeconds < 60
+          ? `${c.streakSeconds}s`
+          : "1:05"
+        : null;
+      assert.equal(seen.streak, streakText);
+      if (c.threshold === 70) {
+        // The label is centred on the point at radius 107 on the limit's angle.
+        assert.ok(Math.abs(seen.label.x - 113.36) < 1, `label x ${seen.label.x}`);
+        assert.ok(Math.abs(seen.label.y - 3.05) < 1.5, `label y ${seen.label.y}`);
+      }
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("shake and pulse run, and stop when the user asks for reduced motion", async () => {
+    const { page, context } = await openFixture();
+    const running = () =>
+      page.evaluate(() =>
+        document
+          .querySelector(".level-gauge")
+          .getAnimations()
+          .filter((a) => a.playState === "running")
+          .map((a) => a.animationName),
+      );
+    await drive(page, { level: 95, threshold: 70 });
+    assert.deepEqual(await running(), ["level-gauge-shake"]);
+    await drive(page, { level: 45, threshold: 70 });
+    assert.deepEqual(await running(), ["level-gauge-pulse"]);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await drive(page, { level: 95, threshold: 70 });
+    assert.deepEqual(await running(), []);
+    // The alert colour still tells the zone.
+    const fill = await page.evaluate(() =>
+      document.querySelector(".level-gauge__number").getAttribute("fill"),
+    );
+    assert.equal(fill, "#ff1744");
+    await shoot(page, "meters-reduced-motion-too-loud", "#main-row");
+    await context.close();
+  });
+
+  test("Spanish web view: texts from the Spanish table", async () => {
+    const { page, context } = await openFixture("es-MX");
+    await drive(page, { level: 90, threshold: 70, streakSeconds: 0, bestStreak: 30 });
+    const texts = await page.evaluate(() => ({
+      zone: document.querySelector(".level-gauge__zone").textContent,
+      limit: document.querySelector(".level-gauge__limit").textContent,
+      slider: document.querySelector(".threshold-slider__label").textContent,
+      phase: document.querySelector(".breathing__phase").textContent,
+      best: document.querySelectorAll(".stats-strip__label")[3].textContent,
+    }));
+    assert.deepEqual(texts, {
+      zone: "MUY ALTO",
+      limit: "LÍMITE",
+      slider: "Límite: 70",
+      phase: "Inhala",
+      best: "Mejor Racha",
+    });
+    await shoot(page, "all-views-es");
+    await context.close();
+  });
+
+  test("wellness views and the slider", async () => {
+    const { page, context } = await openFixture();
+    await drive(page, { level: 40, threshold: 55 });
+    await page.waitForTimeout(2500); // mid breath in
+    await shoot(page, "breathing-inhale", "#breathing");
+    await page.waitForTimeout(2500); // breathing out
+    assert.equal(await page.locator(".breathing__phase").textContent(), "Breathe out");
+    await shoot(page, "breathing-exhale", "#breathing");
+    await shoot(page, "vocal-rest", "#vocal-rest");
+    await page.locator(".threshold-slider__range").hover();
+    await shoot(page, "slider-hover", "#slider");
+    await page.locator(".threshold-slider__range").focus();
+    await page.keyboard.press("ArrowLeft");
+    assert.equal(await page.locator(".threshold-slider__label").textContent(), "Limit: 54");
+    await shoot(page, "slider-focus", "#slider");
+    await shoot(page, "all-views-en");
+    await context.close();
+  });
+});
