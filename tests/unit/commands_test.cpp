@@ -301,7 +301,9 @@ TEST(Routing, AllowListDecidesBeforeAnyHandler) {
   EXPECT_EQ(route_command(""), Route::refused);
   FakeWindow w;
   // A facility name is not a host command: dispatching it runs nothing.
-  EXPECT_FALSE(dispatch_command("process.relaunch", json::object(), w).ok);
+  const CommandResult r = dispatch_command("process.relaunch", json::object(), w);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.value.find("\"process.relaunch\""), std::string::npos);
   EXPECT_TRUE(w.calls.empty());
 }
 

@@ -130,7 +130,14 @@ std::string refused_text(std::string_view name) {
 }
 
 CommandResult dispatch_command(std::string_view name, const json& args, WindowPort& window) {
-  if (route_command(name) != Route::host) return fail(refused_text(name));
+  switch (route_command(name)) {
+    case Route::refused:
+      return fail(refused_text(name));
+    case Route::facility:
+      return fail("command " + quote_text(name) + " is a shell facility, not a host command");
+    case Route::host:
+      break;
+  }
   if (!args.is_object()) return bad_args(name, "the arguments must be an object");
   if (name == "get_config") return get_config();
   if (name == "save_config") return save_config_command(args);
