@@ -18,6 +18,7 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
     removeEventListener: (_: "visibilitychange", fn: () => void) => visListeners.delete(fn),
   };
   let spectrumByte = 0;
+  let reads = 0;
   const tracks = [
     {
       readyState: "live",
@@ -72,7 +73,10 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
             get frequencyBinCount() {
               return a.fftSize / 2;
             },
-            getByteFrequencyData: (buf: Uint8Array) => buf.fill(spectrumByte),
+            getByteFrequencyData: (buf: Uint8Array) => {
+              reads++;
+              buf.fill(spectrumByte);
+            },
             connect: (n: unknown) => rec.connectedTo.push(n),
           };
           rec.analyser = a;
@@ -98,6 +102,7 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
       return id;
     },
     clearInterval: (id) => intervals.delete(id as number),
+    now: () => clock,
     visibility,
   });
 
@@ -110,6 +115,8 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
     contexts,
     failure,
     intervals,
+    periods: () => [...intervals.values()].map((t) => t.ms).sort((a, b) => a - b),
+    reads: () => reads,
     resolveGum: () => resolveGum,
     setSpectrum: (b: number) => {
       spectrumByte = b;
@@ -169,7 +176,7 @@ describe("AudioMonitor states", () => {
     expect(r.contexts[0]!.analyser).toMatchObject({ fftSize: 256, smoothingTimeConstant: 0.65 });
     expect(r.contexts[0]!.connectedTo).toEqual([]); // nothing played back
     expect(r.rafPending()).toBe(true);
-    expect(r.intervals.size).toBe(1);
+    expect(r.periods()).toEqual([250, 1000]); // frame watchdog and session tick
     r.setSpectrum(102); // flat frame → level 40
     r.frame();
     expect(r.s().level).toBe(40); // first level after start passes the smoother unchanged
@@ -290,36 +297,50 @@ describe("AudioMonitor clocks", () => {
     const r = rig({ hidden: true });
     await r.monitor.start("default");
     expect(r.rafPending()).toBe(false);
-    expect(r.intervals.size).toBe(2); // tick + hidden frame timer
+    expect(r.periods()).toEqual([33, 1000]);
     r.setSpectrum(255);
-    r.advance(100);
-    expect(r.s().level).toBe(100);
-    expect(r.s().history.slice(-3)).toEqual([100, 100, 100]);
+    r.advance(99);
+    expect(r.reads()).toBe(3);
+    expect(r.s().history.slice(-4)).toEqual([0, 100, 100, 100]);
 
     r.setHidden(false);
-    expect(r.intervals.size).toBe(1);
+    expect(r.periods()).toEqual([250, 1000]);
     expect(r.rafPending()).toBe(true);
     r.setHidden(true);
     expect(r.rafPending()).toBe(false);
-    expect(r.intervals.size).toBe(2);
+    expect(r.periods()).toEqual([33, 1000]);
     r.monitor.pause();
     expect(r.intervals.size).toBe(0);
     r.setHidden(false); // no longer listening while paused
     expect(r.rafPending()).toBe(false);
+    expect(r.intervals.size).toBe(0);
   });
 
-  it("counts a second for the current sound even when no frame ran during it", async () => {
+  it("reads each display frame once; the watchdog stays quiet while frames flow", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    for (let i = 0; i < 120; i++) {
+      r.advance(16);
+      r.frame();
+    }
+    expect(r.reads()).toBe(120);
+    expect(r.s().sessionSeconds).toBe(1);
+  });
+
+  it("keeps the level current when display frames starve without the page being hidden", async () => {
     const r = rig();
     await r.monitor.start("default");
     r.setSpectrum(50); // level 20: QUIET
     r.frame();
     r.advance(1000);
     expect(r.s().zoneTime.QUIET).toBe(1);
-    // Now the platform stops delivering frames (a hidden page that never said so) while the
-    // voice gets loud: the second must not be booked to the stale QUIET level.
+    // No more display frames while the voice gets loud: the second must be booked to the
+    // current sound, not to the stale QUIET level.
     r.setSpectrum(255);
     r.advance(1000);
-    expect(r.s().level).toBe(44); // 0.3·100 + 0.7·20, read at the tick
-    expect(r.s().zoneTime).toMatchObject({ QUIET: 1, GOOD: 1 });
+    expect(r.reads()).toBeGreaterThanOrEqual(4);
+    expect(r.s().zone.name).toBe("TOO_LOUD");
+    expect(r.s().zoneTime.QUIET).toBe(1);
+    expect(r.s().zoneTime.SILENT + r.s().zoneTime.QUIET).toBe(1);
   });
 });

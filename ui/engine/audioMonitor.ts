@@ -10,9 +10,15 @@ export const TICK_MS = 1000;
 /**
  * Frame period while the page is hidden. Hidden pages get no display frames (or very few), but
  * the level has to keep flowing while the user plays full-screen; a timer drives the same step
- * instead. Browsers clamp hidden timers (Chromium to about 1 Hz), which is still enough.
+ * instead. Browsers may clamp hidden timers (Chromium to about 1 Hz), which is still enough.
  */
 export const HIDDEN_FRAME_MS = 33;
+/**
+ * While visible, display frames can still starve without the page being told it is hidden (a
+ * background tab, an occluded or minimised window). A slow watchdog reads a frame itself when
+ * none ran for this long; while display frames flow it only compares two numbers.
+ */
+export const FRAME_WATCHDOG_MS = 250;
 
 /** The part of an audio context that the monitor uses. */
 export interface MonitorAudioContext {
@@ -38,6 +44,8 @@ export interface AudioMonitorDeps {
   cancelAnimationFrame(id: number): void;
   setInterval(fn: () => void, ms: number): unknown;
   clearInterval(id: unknown): void;
+  /** Monotonic clock in milliseconds. */
+  now(): number;
   /** Page visibility; absent where there is no document (the frame callback is then used always). */
   visibility: VisibilitySource | null;
 }
@@ -66,6 +74,7 @@ function browserDeps(): AudioMonitorDeps {
     cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
     setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
     clearInterval: (id) => globalThis.clearInterval(id as ReturnType<typeof setInterval>),
+    now: () => performance.now(),
     visibility: hasWindow && typeof document !== "undefined" ? document : null,
   };
 }
@@ -93,6 +102,8 @@ export class AudioMonitor {
   private frameTimer: unknown = null;
   private tickTimer: unknown = null;
   private framesSinceTick = 0;
+  private lastStepAt = 0;
+  private frameTimerHidden = false;
   private pendingStart: Promise<void> | null = null;
   private generation = 0;
 
@@ -179,16 +190,12 @@ export class AudioMonitor {
     this.beginLoop();
   }
 
-  /** True while a frame callback or the hidden-page frame timer is pending. */
-  get isLooping(): boolean {
-    return this.rafId !== null || this.frameTimer !== null;
-  }
-
   private beginLoop(): void {
     if (!this.analyser || !this.context || this.tickTimer !== null) return;
     this.sampleRate = this.context.sampleRate;
     this.buffer = new Uint8Array(this.analyser.frequencyBinCount);
     this.framesSinceTick = 0;
+    this.lastStepAt = this.deps.now();
     this.tickTimer = this.deps.setInterval(this.onTick, TICK_MS);
     this.deps.visibility?.addEventListener("visibilitychange", this.onVisibility);
     this.scheduleFrames();
@@ -203,11 +210,25 @@ export class AudioMonitor {
     }
   }
 
-  // Exactly one frame driver at a time: display frames while visible, a timer while hidden.
+  // Display frames drive the loop while the page is visible, with the watchdog timer behind
+  // them; while hidden only the timer does, at frame pace. Never two frame callbacks at once.
   private scheduleFrames(): void {
-    if (this.deps.visibility?.hidden) {
-      if (this.frameTimer === null) {
-        this.frameTimer = this.deps.setInterval(this.onFrameTimer, HIDDEN_FRAME_MS);
+    const hidden = this.deps.visibility?.hidden ?? false;
+    if (this.frameTimer !== null && this.frameTimerHidden !== hidden) {
+      this.deps.clearInterval(this.frameTimer);
+      this.frameTimer = null;
+    }
+    if (this.frameTimer === null) {
+      this.frameTimerHidden = hidden;
+      this.frameTimer = this.deps.setInterval(
+        this.onFrameTimer,
+        hidden ? HIDDEN_FRAME_MS : FRAME_WATCHDOG_MS,
+      );
+    }
+    if (hidden) {
+      if (this.rafId !== null) {
+        this.deps.cancelAnimationFrame(this.rafId);
+        this.rafId = null;
       }
     } else if (this.rafId === null) {
       this.rafId = this.deps.requestAnimationFrame(this.onAnimationFrame);
@@ -232,6 +253,7 @@ export class AudioMonitor {
     const level = levelFromSpectrum(this.buffer, this.sampleRate);
     this.deps.store.getState().setLevel(this.smoother.update(level));
     this.framesSinceTick++;
+    this.lastStepAt = this.deps.now();
   }
 
   private readonly onAnimationFrame = (): void => {
@@ -242,13 +264,13 @@ export class AudioMonitor {
   };
 
   private readonly onFrameTimer = (): void => {
-    this.step();
+    if (this.frameTimerHidden || this.deps.now() - this.lastStepAt >= FRAME_WATCHDOG_MS) {
+      this.step();
+    }
   };
 
   private readonly onVisibility = (): void => {
-    if (this.tickTimer === null) return;
-    this.stopFrames();
-    this.scheduleFrames();
+    if (this.tickTimer !== null) this.scheduleFrames();
   };
 
   private readonly onTick = (): void => {

@@ -1,0 +1,217 @@
+// The live level end to end in Chromium: fake microphone (a WAV made here) → capture →
+// analyser → level → smoother → store → the visible readout, driven through the page's buttons.
+
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { predictSineLevel } from "./analyserModel.mjs";
+import {
+  ensureDist,
+  launchBrowser,
+  openPage,
+  silence,
+  sine,
+  startServer,
+  tempDir,
+  writeWav,
+} from "./harness.mjs";
+
+let server;
+const dir = tempDir();
+
+before(async () => {
+  server = await startServer(await ensureDist());
+});
+after(async () => {
+  await server?.close();
+});
+
+const readout = (page) => page.getByTestId("live-level");
+const button = (page, name) => page.getByRole("button", { name, exact: true });
+
+async function start(page) {
+  await button(page, "Start").click();
+  await button(page, "Stop").waitFor();
+}
+
+/** The visible level sampled in the page every 50 ms for `ms`. */
+function sampleLevels(page, ms) {
+  return page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const el = document.querySelector('[data-testid="live-level"]');
+        const out = [];
+        const id = setInterval(() => out.push(Number(el.textContent)), 50);
+        setTimeout(() => {
+          clearInterval(id);
+          resolve(out);
+        }, ms);
+      }),
+    ms,
+  );
+}
+
+function mode(values) {
+  const counts = new Map();
+  for (const v of values) counts.set(v, (counts.get(v) ?? 0) + 1);
+  return [...counts].sort((a, b) => b[1] - a[1])[0][0];
+}
+
+/** Runs `fn` with a browser whose fake microphone plays `segments` in a loop. */
+async function withMic(name, segments, fn) {
+  const wav = writeWav(path.join(dir, `${name}.wav`), 48000, segments);
+  const browser = await launchBrowser({ wav });
+  try {
+    await fn(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+describe("live level from a fake microphone", () => {
+  for (const amplitude of [0.02, 0.25]) {
+    it(`a steady 1 kHz sine at amplitude ${amplitude} reads the level the analyser model predicts`, async () => {
+      // Longer than the measurement: Chromium's fake capture clicks where the file loops.
+      await withMic(`sine-${amplitude}`, [sine(1000, amplitude, 10)], async (browser) => {
+        const page = await openPage(browser, server.url, { media: { raw: true } });
+        await start(page);
+        await page.waitForFunction(
+          () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
+        );
+        await page.waitForTimeout(1000); // analyser and smoother settle within a few frames
+        const levels = await sampleLevels(page, 1500);
+        const rate = await page.evaluate(() => window.__media.contexts[0].sampleRate);
+        const want = predictSineLevel(1000, amplitude, rate);
+        const got = mode(levels);
+        assert.ok(
+          Math.abs(got - want.level) <= 1,
+          `at ${rate} Hz: read ${got} (${levels.join(" ")}), model ${want.level}`,
+        );
+        assert.ok(
+          levels.every((l) => l >= want.lo - 1 && l <= want.hi + 1),
+          `levels ${levels.join(" ")} outside ${want.lo - 1}…${want.hi + 1}`,
+        );
+        // what the page asked of the platform: audio only, gain control off, nothing else
+        const asked = await page.evaluate(() => window.__media.constraints);
+        assert.deepEqual(asked, [{ audio: { autoGainControl: false }, video: false }]);
+        assert.deepEqual(page.pageErrors, []);
+      });
+    });
+  }
+
+  it("silence reads 0 in the SILENT zone", async () => {
+    await withMic("silence", [silence(2)], async (browser) => {
+      const page = await openPage(browser, server.url);
+      await start(page);
+      await page.waitForTimeout(500);
+      const levels = await sampleLevels(page, 1500);
+      assert.ok(levels.length > 20);
+      assert.ok(
+        levels.every((l) => l === 0),
+        levels.join(" "),
+      );
+      assert.equal(await page.getByTestId("live-zone").textContent(), "SILENT");
+    });
+  });
+});
+
+describe("microphone lifecycle", () => {
+  it("pause keeps the microphone live at level 0, resume reads again, stop releases it", async () => {
+    await withMic("lifecycle", [sine(1000, 0.25, 2)], async (browser) => {
+      const page = await openPage(browser, server.url, { media: { raw: true } });
+      const state = () =>
+        page.evaluate(() => ({
+          tracks: window.__media.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
+          contexts: window.__media.contexts.map((c) => c.state),
+        }));
+      await start(page);
+      await page.waitForFunction(
+        () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
+      );
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"] });
+
+      await button(page, "Pause").click();
+      await button(page, "Resume").waitFor();
+      assert.deepEqual(await sampleLevels(page, 500), new Array(10).fill(0));
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"] });
+
+      await button(page, "Resume").click();
+      await page.waitForFunction(
+        () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
+      );
+
+      await button(page, "Stop").click();
+      await button(page, "Start").waitFor();
+      await page.waitForFunction(() => window.__media.contexts[0].state === "closed");
+      assert.deepEqual(await state(), { tracks: ["ended"], contexts: ["closed"] });
+      assert.equal(await readout(page).textContent(), "0");
+    });
+  });
+
+  it("a refused microphone shows the access message and holds nothing", async () => {
+    await withMic("denied", [silence(1)], async (browser) => {
+      const page = await openPage(browser, server.url, { media: { deny: true } });
+      await button(page, "Start").click();
+      await page
+        .getByText("Microphone access denied. Please allow mic permissions.", { exact: true })
+        .waitFor();
+      assert.equal(await button(page, "Start").count(), 1);
+      assert.deepEqual(
+        await page.evaluate(() => [window.__media.streams.length, window.__media.contexts.length]),
+        [0, 0],
+      );
+    });
+  });
+});
+
+describe("background tab", () => {
+  it("keeps reading levels when display frames starve", async () => {
+    // A tab behind another one gets about one display frame a second in Chromium while it
+    // still reports itself visible; the monitor must keep the level current regardless.
+    await withMic("background", [sine(1000, 0.25, 2)], async (browser) => {
+      const page = await openPage(browser, server.url, { media: { raw: true } });
+      await page.evaluate(() => {
+        window.__reads = 0;
+        const read = AnalyserNode.prototype.getByteFrequencyData;
+        AnalyserNode.prototype.getByteFrequencyData = function (b) {
+          window.__reads++;
+          return read.call(this, b);
+        };
+      });
+      await start(page);
+      const cdp = await browser.newBrowserCDPSession();
+      const { targetInfos } = await cdp.send("Target.getTargets");
+      const mine = targetInfos.find((t) => t.type === "page" && t.url.startsWith(server.url));
+      const other = await cdp.send("Target.createTarget", {
+        url: "about:blank",
+        browserContextId: mine.browserContextId,
+        newWindow: false,
+      });
+      await cdp.send("Target.activateTarget", { targetId: other.targetId });
+      await new Promise((r) => setTimeout(r, 1500));
+      const rate = async () => {
+        const a = await page.evaluate(() => window.__reads);
+        await new Promise((r) => setTimeout(r, 3000));
+        return ((await page.evaluate(() => window.__reads)) - a) / 3;
+      };
+      const frames = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            let n = 0;
+            const loop = () => {
+              n++;
+              requestAnimationFrame(loop);
+            };
+            requestAnimationFrame(loop);
+            setTimeout(() => resolve(n / 2), 2000);
+          }),
+      );
+      const readsPerSecond = await rate();
+      assert.ok(frames < 10, `background tab still got ${frames} display frames a second`);
+      assert.ok(readsPerSecond >= 2.5, `only ${readsPerSecond} levels a second in the background`);
+      await cdp.send("Target.activateTarget", { targetId: mine.targetId });
+      await new Promise((r) => setTimeout(r, 500));
+      assert.ok((await rate()) > 20, "display frames drive the level again in front");
+    });
+  });
+});
