@@ -186,6 +186,22 @@ export interface TraceFigures {
   last: Point;
 }
 
+// Formatted coordinates reused across frames: x depends only on the position, and levels are
+// whole numbers, so both come from small tables instead of being formatted 240 times a frame.
+let xTexts: string[] = [];
+const yTexts: string[] = Array.from({ length: 101 }, (_, l) => fmt(traceY(l)));
+
+function xText(i: number, n: number): string {
+  if (xTexts.length !== n) xTexts = Array.from({ length: n }, (_, k) => fmt(traceX(k, n)));
+  return xTexts[i]!;
+}
+
+function yText(level: number): string {
+  return Number.isInteger(level) && level >= 0 && level <= 100
+    ? yTexts[level]!
+    : fmt(traceY(level));
+}
+
 /** The per-frame geometry of the trace: one pass over the history. */
 export function traceFigures(history: readonly number[], table: ZoneTable): TraceFigures {
   const n = history.length;
@@ -195,8 +211,8 @@ export function traceFigures(history: readonly number[], table: ZoneTable): Trac
   let px = "";
   let py = "";
   for (let i = 0; i < n; i++) {
-    const x = fmt(traceX(i, n));
-    const y = fmt(traceY(history[i]!));
+    const x = xText(i, n);
+    const y = yText(history[i]!);
     points += i === 0 ? `${x},${y}` : ` ${x},${y}`;
     if (i > 0) {
       const r = zoneIndexFor(table, (history[i - 1]! + history[i]!) / 2);
@@ -205,8 +221,7 @@ export function traceFigures(history: readonly number[], table: ZoneTable): Trac
     px = x;
     py = y;
   }
-  const lastX = traceX(n - 1, n);
   const area =
-    n >= 2 ? `${points} ${fmt(lastX)},${TRACE_HEIGHT} ${fmt(traceX(0, n))},${TRACE_HEIGHT}` : "";
-  return { points, area, segments, last: { x: lastX, y: traceY(history[n - 1]!) } };
+    n >= 2 ? `${points} ${xText(n - 1, n)},${TRACE_HEIGHT} ${xText(0, n)},${TRACE_HEIGHT}` : "";
+  return { points, area, segments, last: { x: traceX(n - 1, n), y: traceY(history[n - 1]!) } };
 }
