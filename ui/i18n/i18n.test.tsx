@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import i18next from "./index";
+import i18next, { chooseRunLanguage } from "./index";
 import { en } from "./en";
 import { es } from "./es";
 import { LANGUAGE_CACHE_KEY, canonicalLanguage, chooseLanguage } from "./language";
@@ -140,28 +140,30 @@ describe("language choice", () => {
 describe("start-up detection", () => {
   afterEach(() => {
     vi.restoreAllMocks();
-    vi.resetModules();
     localStorage.clear();
   });
 
-  it("uses the cached code when the web view reports no language, and caches the choice", async () => {
+  it("uses the cached code when the web view reports no language, and caches the choice", () => {
     vi.spyOn(navigator, "languages", "get").mockReturnValue([]);
     vi.spyOn(navigator, "language", "get").mockReturnValue("");
     localStorage.setItem(LANGUAGE_CACHE_KEY, "es");
-    vi.resetModules();
-    const fresh = (await import("./index")).default;
-    expect(fresh.language).toBe("es");
-    expect(fresh.t("stats.streak")).toBe("Racha");
+    const lng = chooseRunLanguage();
+    expect(lng).toBe("es");
+    expect(i18next.getFixedT(lng)("stats.streak")).toBe("Racha");
     expect(localStorage.getItem(LANGUAGE_CACHE_KEY)).toBe("es");
   });
 
-  it("replaces the cache with the web view's language", async () => {
+  it("replaces the cache with the web view's language", () => {
     vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-gb", "es"]);
     localStorage.setItem(LANGUAGE_CACHE_KEY, "es");
-    vi.resetModules();
-    const fresh = (await import("./index")).default;
-    expect(fresh.t("stats.streak")).toBe("Streak");
+    const lng = chooseRunLanguage();
+    expect(i18next.getFixedT(lng)("stats.streak")).toBe("Streak");
     expect(localStorage.getItem(LANGUAGE_CACHE_KEY)).toBe("en-GB");
+  });
+
+  it("is initialised on import, with the web view.s first language", () => {
+    expect(i18next.isInitialized).toBe(true);
+    expect(i18next.language).toBe(navigator.languages[0]);
     expect(document.documentElement.lang).toBe("en");
   });
 });

@@ -19,10 +19,8 @@ export const resources = {
  * exists, which is how the `one` case is served.
  */
 export function initI18n(lng: string): typeof i18next {
-  if (i18next.isInitialized) {
-    if (i18next.language !== lng) void i18next.changeLanguage(lng);
-    return i18next;
-  }
+  // Chosen once per run: there is no language switch.
+  if (i18next.isInitialized) return i18next;
   void i18next.use(initReactI18next).init({
     resources,
     lng,
@@ -37,9 +35,14 @@ export function initI18n(lng: string): typeof i18next {
   return i18next;
 }
 
-const language = detectLanguage();
-cacheLanguage(language);
-initI18n(language);
+/** The language for this run, from the web view (or the cache), stored as the new cache. */
+export function chooseRunLanguage(): string {
+  const language = detectLanguage();
+  cacheLanguage(language);
+  return language;
+}
+
+initI18n(chooseRunLanguage());
 // Screen readers and hyphenation should follow the table that is actually shown.
 if (typeof document !== "undefined")
   document.documentElement.lang = i18next.resolvedLanguage ?? "en";
