@@ -161,7 +161,7 @@ describe("start-up detection", () => {
     expect(localStorage.getItem(LANGUAGE_CACHE_KEY)).toBe("en-GB");
   });
 
-  it("is initialised on import, with the web view.s first language", () => {
+  it("is initialised on import, with the web view's first language", () => {
     expect(i18next.isInitialized).toBe(true);
     expect(i18next.language).toBe(navigator.languages[0]);
     expect(document.documentElement.lang).toBe("en");
