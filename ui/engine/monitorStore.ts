@@ -111,20 +111,29 @@ export function createMonitorStore(overrides: Partial<MonitorStoreDeps> = {}): M
         if (begins) deps.playAlertOn();
         else if (ends) deps.playAlertOff();
       }
-      const history = s.history.slice(1);
-      history.push(level);
-      set({
-        level,
-        zone,
-        history,
-        peakLevel: Math.max(s.peakLevel, level),
-        tooLoudCount: begins ? s.tooLoudCount + 1 : s.tooLoudCount,
-        alertTier: tier,
-        effectiveTier: isCoolingDown ? 0 : tier,
-        isCoolingDown,
-        tooLoudSince: since,
-        cooldownUntil,
-      });
+      // Exact-size copy: slice + push would grow the backing store past 120 every frame.
+      const old = s.history;
+      const history = new Array<number>(HISTORY_LENGTH);
+      for (let i = 0; i < HISTORY_LENGTH - 1; i++) history[i] = old[i + 1]!;
+      history[HISTORY_LENGTH - 1] = level;
+      // The one per-frame action builds its record in a single object spread and replaces the
+      // old one; the default merge copies the record twice as slowly, allocating three times the bytes.
+      set(
+        {
+          ...s,
+          level,
+          zone,
+          history,
+          peakLevel: Math.max(s.peakLevel, level),
+          tooLoudCount: begins ? s.tooLoudCount + 1 : s.tooLoudCount,
+          alertTier: tier,
+          effectiveTier: isCoolingDown ? 0 : tier,
+          isCoolingDown,
+          tooLoudSince: since,
+          cooldownUntil,
+        },
+        true,
+      );
     },
 
     incrementSessionTime() {
