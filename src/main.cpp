@@ -49,6 +49,37 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// Builds the window, bridge and tray, then runs the event loop until Quit. Throws on a
+// start-up failure.
+void run(bool automation) {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  tonvela::gtk::register_page_scheme(context);
+#ifdef TONVELA_AUTOMATION
+  webkit_web_context_set_automation_allowed(context, TRUE);
+#endif
+
+  tonvela::gtk::MainWindow main_window(context, automation);
+#ifdef TONVELA_AUTOMATION
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &main_window);
+#endif
+  GdkPixbuf* icon = tonvela::gtk::load_app_icon();
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+  if (!tonvela::gtk::install_bridge(main_window)) {
+    throw std::runtime_error("cannot register the page's command bridge");
+  }
+  main_window.load_page();
+
+  const tonvela::UserConfig saved = tonvela::load_config();
+  main_window.restore_saved_corner(saved.window_x, saved.window_y);
+  tonvela::gtk::Tray tray(main_window);
+  main_window.show_initially();
+  g_unix_signal_add(SIGTERM, on_terminate, nullptr);
+  g_unix_signal_add(SIGINT, on_terminate, nullptr);
+
+  gtk_main();  // ends only through the tray's Quit
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,36 +96,17 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");
   g_set_application_name(std::string(tonvela::kProductName).c_str());
 
+  // Held past the tray's end so that what the tray last sent (the answer to the Quit click,
+  // the item's removal) can be flushed: the last reference going away would drop it.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   try {
-    WebKitWebContext* context = webkit_web_context_get_default();
-    tonvela::gtk::register_page_scheme(context);
-#ifdef TONVELA_AUTOMATION
-    webkit_web_context_set_automation_allowed(context, TRUE);
-#endif
-
-    tonvela::gtk::MainWindow main_window(context, automation);
-#ifdef TONVELA_AUTOMATION
-    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started),
-                     &main_window);
-#endif
-    GdkPixbuf* icon = tonvela::gtk::load_app_icon();
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
-    if (!tonvela::gtk::install_bridge(main_window)) {
-      throw std::runtime_error("cannot register the page's command bridge");
-    }
-    main_window.load_page();
-
-    const tonvela::UserConfig saved = tonvela::load_config();
-    main_window.restore_saved_corner(saved.window_x, saved.window_y);
-    tonvela::gtk::Tray tray(main_window);
-    main_window.show_initially();
-    g_unix_signal_add(SIGTERM, on_terminate, nullptr);
-    g_unix_signal_add(SIGINT, on_terminate, nullptr);
-
-    gtk_main();  // ends only through the tray's Quit
+    run(automation);
   } catch (const std::exception& error) {
     return fatal(error.what());
+  }
+  if (bus) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
   }
   return 0;
 }

@@ -70,10 +70,9 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
   gtk_window_set_role(window_, std::string(d.label).c_str());
   gtk_window_set_default_size(window_, d.width, d.height);
   gtk_window_move(window_, d.x, d.y);
-  gtk_window_set_resizable(window_, d.resizable);
   gtk_window_set_decorated(window_, d.decorated);
   gtk_window_set_keep_above(window_, d.keep_above);
-  clear_size_limits();
+  set_resizable(d.resizable);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -217,9 +216,41 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
+// GTK's own non-resizable mode sizes the window from the web view's natural size, which is the
+// page's content size, so the bar would keep the page's size. The window therefore stays
+// resizable for GTK, and "not resizable by the user" is expressed the way the window manager
+// reads it: equal minimum and maximum size hints.
 std::optional<std::string> MainWindow::set_resizable(bool resizable) {
-  gtk_window_set_resizable(window_, resizable);
+  user_resizable_ = resizable;
+  apply_size_hints();
   return std::nullopt;
+}
+
+void MainWindow::apply_size_hints(int pinned_w, int pinned_h) {
+  GdkGeometry geometry{};
+  if (limits_) {
+    geometry.min_width = limits_->min_w;
+    geometry.min_height = limits_->min_h;
+    geometry.max_width = limits_->max_w;
+    geometry.max_height = limits_->max_h;
+  } else if (!user_resizable_) {
+    if (pinned_w > 0 && pinned_h > 0) {
+      geometry.min_width = pinned_w;
+      geometry.min_height = pinned_h;
+    } else {
+      gtk_window_get_size(window_, &geometry.min_width, &geometry.min_height);
+    }
+    geometry.max_width = geometry.min_width;
+    geometry.max_height = geometry.min_height;
+  } else {
+    // The window's configured minimum, which mini mode's limits replace while it lasts.
+    geometry.min_width = kMainWindow.min_width;
+    geometry.min_height = kMainWindow.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    return;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 std::optional<std::string> MainWindow::set_decorated(bool decorated) {
@@ -232,26 +263,14 @@ std::optional<std::string> MainWindow::set_size_limits(int min_w, int min_h, int
     return "invalid window size limits " + std::to_string(min_w) + "x" + std::to_string(min_h) +
            " to " + std::to_string(max_w) + "x" + std::to_string(max_h);
   }
-  GdkGeometry geometry{};
-  geometry.min_width = min_w;
-  geometry.min_height = min_h;
-  geometry.max_width = max_w;
-  geometry.max_height = max_h;
-  gtk_window_set_geometry_hints(window_, nullptr, &geometry,
-                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  // A window that is not resizable takes its child's request, and a web view requests far
-  // less than the bar: without this the bar comes out at the view's own small size.
-  gtk_widget_set_size_request(GTK_WIDGET(view_), min_w, min_h);
+  limits_ = SizeLimits{min_w, min_h, max_w, max_h};
+  apply_size_hints();
   return std::nullopt;
 }
 
 std::optional<std::string> MainWindow::clear_size_limits() {
-  // Back to the window's configured minimum, which mini mode's limits replaced.
-  GdkGeometry geometry{};
-  geometry.min_width = kMainWindow.min_width;
-  geometry.min_height = kMainWindow.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  if (view_) gtk_widget_set_size_request(GTK_WIDGET(view_), -1, -1);
+  limits_.reset();
+  apply_size_hints();
   return std::nullopt;
 }
 
@@ -260,6 +279,8 @@ std::optional<std::string> MainWindow::set_size(int width, int height) {
     return "invalid window size " + std::to_string(width) + "x" + std::to_string(height);
   }
   gtk_window_resize(window_, width, height);
+  // A pinned size follows the new size.
+  if (!user_resizable_ && !limits_) apply_size_hints(width, height);
   return std::nullopt;
 }
 

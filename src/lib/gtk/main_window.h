@@ -57,10 +57,18 @@ class MainWindow final : public WindowPort {
   // Outer corner in physical pixels, or nothing when GTK cannot tell.
   std::optional<std::pair<int, int>> outer_corner_physical() const;
   void record_corner(int x, int y);
+  // Size hints from the limits, else pinned (not resizable by the user), else the default
+  // minimum. A pinned size is the given one, or the current size when none is given.
+  void apply_size_hints(int pinned_w = 0, int pinned_h = 0);
   void run_restore_on_main_loop(std::vector<RestoreStep> steps, std::uint64_t generation);
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  struct SizeLimits {
+    int min_w, min_h, max_w, max_h;
+  };
+  std::optional<SizeLimits> limits_;
+  bool user_resizable_ = true;
   bool iconified_ = false;
   std::optional<std::pair<int, int>> last_recorded_;  // physical pixels
   // Shared with restore workers, which may outlive any single command; a newer generation

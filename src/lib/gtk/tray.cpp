@@ -34,6 +34,11 @@ void show_and_focus(MainWindow& main) {
   main.focus();
 }
 
+gboolean quit_main_loop(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
 void on_menu_item(GtkMenuItem* item, gpointer data) {
   auto& main = *static_cast<MainWindow*>(data);
   const std::string_view id = gtk_widget_get_name(GTK_WIDGET(item));
@@ -46,7 +51,8 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
     webkit_web_view_evaluate_javascript(main.view(), kMiniModeScript, -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   } else if (id == "quit") {
-    gtk_main_quit();
+    // After the tray host's click has been answered, which happens from the main loop too.
+    g_idle_add_full(G_PRIORITY_LOW, quit_main_loop, nullptr, nullptr);
   }
 }
 

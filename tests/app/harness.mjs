@@ -1,0 +1,434 @@
+// Shared environment for the real-application tests: a private X server, session bus, audio
+// daemon with a virtual microphone, home folder and (when a test needs the page) WebKitWebDriver,
+// plus small helpers to read the window, the settings file and the tray over D-Bus.
+import { spawn, execFile } from "node:child_process";
+import { mkdtemp, mkdir, readFile, rm, writeFile, access } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+const here = dirname(fileURLToPath(import.meta.url));
+const X11_TOOL = join(here, "x11.py");
+// Debian's interpreter, which has python3-xlib (a pyenv shim earlier in PATH would not).
+const PYTHON = "/usr/bin/python3";
+
+export const BIN = process.env.TONVELA_BIN;
+export const SCREEN = { width: 1280, height: 800 };
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, probe, { timeout = 15000, interval = 100 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(String(last))}`);
+    }
+    await sleep(interval);
+  }
+}
+
+function waitForExit(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve({ code: child.exitCode, signal: child.signalCode });
+      return;
+    }
+    child.once("exit", (code, signal) => resolve({ code, signal }));
+  });
+}
+
+export class Env {
+  constructor(display) {
+    this.display = display;
+    this.children = [];
+  }
+
+  // display: one of the X display numbers reserved for these tests.
+  static async start({ display, audio = false, scale } = {}) {
+    if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
+    const env = new Env(display);
+    try {
+      await env.#start({ audio, scale });
+    } catch (error) {
+      await env.stop();
+      throw error;
+    }
+    return env;
+  }
+
+  async #start({ audio, scale }) {
+    this.dir = await mkdtemp(join(tmpdir(), "tonvela-app-"));
+    const home = join(this.dir, "home");
+    const runtime = join(this.dir, "run");
+    await mkdir(home, { recursive: true });
+    await mkdir(runtime, { recursive: true, mode: 0o700 });
+    this.configDir = join(home, ".config", "tonvela");
+    this.configFile = join(this.configDir, "config.json");
+    this.vars = {
+      PATH: process.env.PATH,
+      LANG: "C.UTF-8",
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, ".config"),
+      XDG_DATA_HOME: join(home, ".local", "share"),
+      XDG_CACHE_HOME: join(home, ".cache"),
+      XDG_STATE_HOME: join(home, ".local", "state"),
+      XDG_RUNTIME_DIR: runtime,
+      DISPLAY: `:${this.display}`,
+      NO_AT_BRIDGE: "1",
+    };
+    if (scale) this.vars.GDK_SCALE = String(scale);
+
+    this.spawn("Xvfb", [
+      `:${this.display}`,
+      "-screen",
+      "0",
+      `${SCREEN.width}x${SCREEN.height}x24`,
+      "-nolisten",
+      "tcp",
+    ]);
+    await waitFor("the X server", async () => {
+      await run("xdpyinfo", ["-display", `:${this.display}`], { env: this.vars });
+      return true;
+    });
+
+    const bus = this.spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"]);
+    const address = await new Promise((resolve, reject) => {
+      let out = "";
+      bus.stdout.on("data", (chunk) => {
+        out += chunk;
+        const line = out.split("\n")[0];
+        if (out.includes("\n")) resolve(line.trim());
+      });
+      bus.once("exit", () => reject(new Error("dbus-daemon ended")));
+    });
+    this.vars.DBUS_SESSION_BUS_ADDRESS = address;
+
+    if (audio) await this.#startAudio(runtime);
+  }
+
+  async #startAudio(runtime) {
+    // A null sink whose monitor feeds a virtual source: what is played into the sink is what
+    // the page hears as its default microphone.
+    const script = join(this.dir, "pulse.pa");
+    await writeFile(
+      script,
+      [
+        "load-module module-native-protocol-unix",
+        "load-module module-null-sink sink_name=tonvela_feed",
+        "load-module module-virtual-source source_name=tonvela_mic master=tonvela_feed.monitor",
+        "set-default-sink tonvela_feed",
+        "set-default-source tonvela_mic",
+        "",
+      ].join("\n"),
+    );
+    this.spawn("pulseaudio", [
+      "--daemonize=no",
+      "--exit-idle-time=-1",
+      "--system=no",
+      "--disallow-exit",
+      "-n",
+      "-F",
+      script,
+    ]);
+    await waitFor("the audio daemon", async () => {
+      await access(join(runtime, "pulse", "native"));
+      const { stdout } = await run("pactl", ["list", "short", "sources"], { env: this.vars });
+      return stdout.includes("tonvela_mic");
+    });
+  }
+
+  spawn(command, args, { stdio = ["ignore", "pipe", "pipe"] } = {}) {
+    const child = spawn(command, args, { env: this.vars, stdio });
+    child.output = "";
+    child.stdout?.on("data", (c) => (child.output += c));
+    child.stderr?.on("data", (c) => (child.output += c));
+    child.on("error", (error) => (child.output += String(error)));
+    child.exited = waitForExit(child);
+    this.children.push(child);
+    return child;
+  }
+
+  // Plays a tone into the virtual microphone until stopped (sox makes the file).
+  async playTone({ frequency = 1000, seconds = 60, volume = 0.5 } = {}) {
+    const wav = join(this.dir, `tone-${frequency}.wav`);
+    await run(
+      "sox",
+      ["-n", "-r", "44100", "-c", "1", wav, "synth", String(seconds), "sine"].concat([
+        String(frequency),
+        "vol",
+        String(volume),
+      ]),
+    );
+    const player = this.spawn("paplay", ["--device=tonvela_feed", wav]);
+    return { stop: () => stop(player) };
+  }
+
+  // Starts the program directly (not through WebDriver).
+  async launch(args = []) {
+    const app = this.spawn(BIN, args);
+    this.app = app;
+    app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+    return app;
+  }
+
+  async x11(...args) {
+    const { stdout } = await run(PYTHON, [X11_TOOL, ...args.map(String)], { env: this.vars });
+    return stdout.trim() ? JSON.parse(stdout) : null;
+  }
+
+  findWindow(pid = 0) {
+    return this.x11("find", pid);
+  }
+
+  geometry(id) {
+    return this.x11("geometry", id);
+  }
+
+  // What a window manager does for a click on the close button.
+  requestClose(id) {
+    return this.x11("close", id);
+  }
+
+  // What a window manager does when the user drags the window.
+  moveWindow(id, x, y) {
+    return this.x11("move", id, x, y);
+  }
+
+  async readConfig() {
+    try {
+      return JSON.parse(await readFile(this.configFile, "utf8"));
+    } catch (error) {
+      if (error.code === "ENOENT") return null;
+      throw error;
+    }
+  }
+
+  async writeConfig(record) {
+    await mkdir(this.configDir, { recursive: true });
+    await writeFile(this.configFile, JSON.stringify(record, null, 2));
+  }
+
+  async gdbus(...args) {
+    const { stdout } = await run("gdbus", ["call", "--session", ...args], { env: this.vars });
+    return stdout;
+  }
+
+  // The bus name that exports the program's tray item.
+  async trayService() {
+    return waitFor("the tray item on the session bus", async () => {
+      const names = await this.gdbus(
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.ListNames",
+      );
+      for (const name of names.match(/:\d+\.\d+/g) ?? []) {
+        const { stdout } = await run(
+          "gdbus",
+          ["introspect", "--session", "--dest", name, "--object-path", TRAY_PATH],
+          { env: this.vars },
+        ).catch(() => ({ stdout: "" }));
+        if (stdout.includes("interface org.kde.StatusNotifierItem")) return name;
+      }
+      return null;
+    });
+  }
+
+  async trayProperties() {
+    const service = await this.trayService();
+    return this.gdbus(
+      "--dest",
+      service,
+      "--object-path",
+      TRAY_PATH,
+      "--method",
+      "org.freedesktop.DBus.Properties.GetAll",
+      "org.kde.StatusNotifierItem",
+    );
+  }
+
+  // The menu as the desktop's tray host sees it: [{id, label, enabled}] in order.
+  async trayMenu() {
+    const service = await this.trayService();
+    const layout = await this.gdbus(
+      "--dest",
+      service,
+      "--object-path",
+      TRAY_MENU_PATH,
+      "--method",
+      "com.canonical.dbusmenu.GetLayout",
+      "--",
+      "0",
+      "-1",
+      "[]",
+    );
+    const items = [];
+    for (const m of layout.matchAll(/<\((\d+), \{([^}]*)\}/g)) {
+      const label = /'label': <'([^']*)'>/.exec(m[2]);
+      const enabled = /'enabled': <(true|false)>/.exec(m[2]);
+      if (label)
+        items.push({ id: Number(m[1]), label: label[1], enabled: enabled?.[1] !== "false" });
+    }
+    return items;
+  }
+
+  // Clicks a tray menu item the way a tray host does.
+  async clickTray(label) {
+    const service = await this.trayService();
+    const item = (await this.trayMenu()).find((i) => i.label === label);
+    if (!item) throw new Error(`no tray item ${label}`);
+    await this.gdbus(
+      "--dest",
+      service,
+      "--object-path",
+      TRAY_MENU_PATH,
+      "--method",
+      "com.canonical.dbusmenu.Event",
+      "--",
+      String(item.id),
+      "clicked",
+      "<int32 0>",
+      "0",
+    );
+  }
+
+  async startDriver(port) {
+    const driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
+    this.driver = new Driver(port, driver);
+    await waitFor("WebKitWebDriver", async () => (await fetch(`${this.driver.base}/status`)).ok);
+    return this.driver;
+  }
+
+  async stop() {
+    if (this.driver?.session) await this.driver.deleteSession().catch(() => {});
+    for (const child of this.children.reverse()) await stop(child);
+    this.children = [];
+    // The web view's helper processes may still be writing their caches for a moment.
+    if (this.dir)
+      await rm(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}
+
+export const TRAY_PATH = "/org/ayatana/NotificationItem/com_merobin_tonvela";
+export const TRAY_MENU_PATH = `${TRAY_PATH}/Menu`;
+
+async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  const done = await Promise.race([child.exited, sleep(3000).then(() => null)]);
+  if (!done) {
+    child.kill("SIGKILL");
+    await child.exited;
+  }
+}
+
+// A W3C WebDriver client over HTTP, only what these tests use.
+export class Driver {
+  constructor(port, process) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.process = process;
+  }
+
+  async call(method, path, body) {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) {
+      throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    }
+    return json.value;
+  }
+
+  async newSession(args = []) {
+    const value = await this.call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: BIN, args } },
+      },
+    });
+    this.session = value.sessionId;
+    return value;
+  }
+
+  async deleteSession() {
+    const id = this.session;
+    this.session = undefined;
+    await this.call("DELETE", `/session/${id}`);
+  }
+
+  url() {
+    return this.call("GET", `/session/${this.session}/url`);
+  }
+
+  // Runs a function body in the page; `arguments` are passed through.
+  execute(script, args = []) {
+    return this.call("POST", `/session/${this.session}/execute/sync`, { script, args });
+  }
+
+  // The body gets `done` as its last argument (the W3C async callback).
+  executeAsync(script, args = []) {
+    return this.call("POST", `/session/${this.session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];\n${script}`,
+      args,
+    });
+  }
+
+  async setTimeouts(ms) {
+    await this.call("POST", `/session/${this.session}/timeouts`, { script: ms });
+  }
+
+  // Sends a command through the real bridge; resolves {ok, value} or {ok: false, error}.
+  invoke(cmd, args) {
+    return this.executeAsync(
+      `const message = arguments[1] === undefined ? { cmd: arguments[0] } :
+         { cmd: arguments[0], args: arguments[1] };
+       window.webkit.messageHandlers.host.postMessage(message).then(
+         (value) => done({ ok: true, value: value === undefined ? "undefined" : value }),
+         (error) => done({ ok: false, error: String(error && error.message || error) }));`,
+      [cmd, args],
+    );
+  }
+
+  async findElement(css) {
+    const value = await this.call("POST", `/session/${this.session}/element`, {
+      using: "css selector",
+      value: css,
+    });
+    return Object.values(value)[0];
+  }
+
+  async click(css) {
+    const id = await this.findElement(css);
+    await this.call("POST", `/session/${this.session}/element/${id}/click`, {});
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.call("GET", `/session/${this.session}/screenshot`), "base64");
+  }
+}
+
+// Starts the program under WebDriver and waits for the page to be ours and loaded.
+export async function launchWithDriver(env, port) {
+  const driver = await env.startDriver(port);
+  await driver.newSession();
+  await waitFor("the page", async () => {
+    const url = await driver.url();
+    const ready = await driver.execute("return document.readyState");
+    return url.startsWith("tonvela://app/") && ready === "complete";
+  });
+  const window = await waitFor("the main window", () => env.findWindow());
+  return { driver, window };
+}

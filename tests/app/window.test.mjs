@@ -1,0 +1,148 @@
+// The main window's life without WebDriver: where it opens, how moves and closes are recorded,
+// the tray menu over D-Bus, and how the process ends.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { access, readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { Env, SCREEN, sleep, waitFor } from "./harness.mjs";
+
+const DEFAULT_RECORD = {
+  threshold: 70,
+  selected_mic: "default",
+  mini_mode_default: false,
+  sound_alerts: false,
+  mini_position: "top-right",
+};
+
+let env;
+before(async () => {
+  env = await Env.start({ display: 30 });
+});
+after(async () => {
+  await env?.stop();
+});
+
+async function quit(app) {
+  await env.clickTray("Quit");
+  return Promise.race([app.exited, sleep(5000).then(() => ({ code: "still running after Quit" }))]);
+}
+
+const geometryOf = async (app) => env.geometry(app.window.id);
+const placed = (g) => ({ x: g.x, y: g.y, width: g.width, height: g.height, mapped: g.mapped });
+
+test("first start: manifest window, tray menu, no settings file until a move; close hides, Open shows, Quit ends with 0", async () => {
+  const app = await env.launch();
+  const g = app.window;
+  assert.deepEqual(placed(g), { x: 20, y: 20, width: 420, height: 620, mapped: true });
+  assert.equal(g.title, "Tonvela");
+  assert.deepEqual(g.min, [200, 36]);
+  assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"), `pinned above: ${g.state}`);
+  assert.notEqual(g.motif_decorations, 0, "decorated");
+
+  const menu = await env.trayMenu();
+  assert.deepEqual(
+    menu.map((i) => [i.label, i.enabled]),
+    [
+      ["Open", true],
+      ["Mini Mode", true],
+      ["Quit", true],
+    ],
+  );
+  const props = await env.trayProperties();
+  assert.match(props, /'Title': <'Tonvela'>/);
+  const themePath = /'IconThemePath': <'([^']+)'>/.exec(props)[1];
+  const iconName = /'IconName': <'([^']+)'>/.exec(props)[1];
+  const png = await readFile(join(themePath, `${iconName}.png`));
+  assert.equal(png.subarray(1, 4).toString(), "PNG", "the tray icon file is a PNG");
+
+  // Showing the window is not a move: the folder exists, the file does not.
+  await sleep(500);
+  await access(env.configDir);
+  assert.equal(await env.readConfig(), null);
+
+  // A drag (the window moved by someone else than the program) is recorded.
+  await env.moveWindow(g.id, 300, 200);
+  await waitFor("the moved corner in the settings file", async () => {
+    const c = await env.readConfig();
+    return c?.window_x === 300 && c?.window_y === 200;
+  });
+  assert.deepEqual(await env.readConfig(), { ...DEFAULT_RECORD, window_x: 300, window_y: 200 });
+
+  await env.moveWindow(g.id, 310, 205);
+  await waitFor("the second move", async () => (await env.readConfig())?.window_x === 310);
+
+  // Close: hidden, not destroyed, corner recorded; the process and the tray stay.
+  await env.requestClose(g.id);
+  await waitFor("the window hidden", async () => !(await geometryOf(app)).mapped);
+  assert.equal(app.exitCode, null, "still running");
+  assert.equal((await env.trayMenu()).length, 3);
+  assert.deepEqual(await env.readConfig(), { ...DEFAULT_RECORD, window_x: 310, window_y: 205 });
+
+  await env.clickTray("Open");
+  await waitFor("the window shown again", async () => (await geometryOf(app)).mapped);
+  assert.deepEqual(placed(await geometryOf(app)), {
+    x: 310,
+    y: 205,
+    width: 420,
+    height: 620,
+    mapped: true,
+  });
+
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  await assert.rejects(access(themePath), "the tray icon's folder is removed at Quit");
+});
+
+test("start-up restore of the saved corner", async (t) => {
+  const cases = [
+    { name: "both coordinates on the screen", x: 500, y: 300, expect: [500, 300] },
+    { name: "only window_x saved", x: 500, y: null, expect: [20, 20] },
+    { name: "a corner on no monitor", x: 5000, y: 4000, expect: [20, 20] },
+    { name: "a negative corner off the screen", x: -900, y: 10, expect: [20, 20] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      await env.writeConfig({ ...DEFAULT_RECORD, window_x: c.x, window_y: c.y });
+      const app = await env.launch();
+      const g = await waitFor("the window mapped", async () => {
+        const now = await geometryOf(app);
+        return now.mapped && now;
+      });
+      assert.deepEqual([g.x, g.y], c.expect);
+      assert.deepEqual(await quit(app), { code: 0, signal: null });
+    });
+  }
+});
+
+test("tray Mini Mode runs the page's switch, also while hidden; Quit during the restore ends with 0", async () => {
+  await env.writeConfig({ ...DEFAULT_RECORD });
+  const app = await env.launch();
+  // The page publishes its switch once its script has run.
+  await sleep(1500);
+  await env.requestClose(app.window.id);
+  await waitFor("the window hidden", async () => !(await geometryOf(app)).mapped);
+
+  await env.clickTray("Mini Mode");
+  const bar = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
+  await waitFor("the mini bar", async () => {
+    const g = placed(await geometryOf(app));
+    return JSON.stringify(g) === JSON.stringify(bar) && g;
+  });
+  const g = await geometryOf(app);
+  assert.equal(g.motif_decorations, 0, "the bar has no decorations");
+  assert.deepEqual(
+    [g.min, g.max],
+    [
+      [280, 44],
+      [280, 44],
+    ],
+  );
+  assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"));
+  await waitFor(
+    "the bar's corner recorded",
+    async () => (await env.readConfig())?.window_x === bar.x,
+  );
+
+  // Leave and quit at once: the restore worker is still sleeping between its steps.
+  await env.clickTray("Mini Mode");
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
+});

@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Small X11 client for the application tests: finds the main window, reads its geometry and
+state, and sends it a close request the way a window manager's close button does."""
+import json
+import sys
+
+from Xlib import X, Xatom, display, error, protocol
+
+
+def text_property(d, win, name):
+    try:
+        prop = win.get_full_property(d.intern_atom(name), X.AnyPropertyType)
+    except error.BadWindow:
+        return None
+    if prop is None:
+        return None
+    value = prop.value
+    return value.decode() if isinstance(value, bytes) else str(value)
+
+
+def find_main(d, pid):
+    """The top-level window whose role is "main", optionally of the given process."""
+    pid_atom = d.intern_atom("_NET_WM_PID")
+    for win in d.screen().root.query_tree().children:
+        if text_property(d, win, "WM_WINDOW_ROLE") != "main":
+            continue
+        if pid:
+            prop = win.get_full_property(pid_atom, Xatom.CARDINAL)
+            if prop is None or prop.value[0] != pid:
+                continue
+        return win
+    return None
+
+
+def atom_names(d, win, name):
+    prop = win.get_full_property(d.intern_atom(name), Xatom.ATOM)
+    return [d.get_atom_name(a) for a in prop.value] if prop else []
+
+
+def geometry(d, win):
+    attrs = win.get_attributes()
+    geo = win.get_geometry()
+    origin = win.translate_coords(d.screen().root, 0, 0)
+    hints = win.get_wm_normal_hints()
+    return {
+        "id": win.id,
+        "mapped": attrs.map_state == X.IsViewable,
+        "x": -origin.x,
+        "y": -origin.y,
+        "width": geo.width,
+        "height": geo.height,
+        "state": atom_names(d, win, "_NET_WM_STATE"),
+        "protocols": atom_names(d, win, "WM_PROTOCOLS"),
+        "motif_decorations": motif_decorations(d, win),
+        "min": [hints.min_width, hints.min_height] if hints else None,
+        "max": [hints.max_width, hints.max_height] if hints else None,
+        "title": text_property(d, win, "_NET_WM_NAME"),
+    }
+
+
+def motif_decorations(d, win):
+    prop = win.get_full_property(d.intern_atom("_MOTIF_WM_HINTS"), X.AnyPropertyType)
+    if prop is None or len(prop.value) < 3:
+        return None
+    flags, _functions, decorations = prop.value[0], prop.value[1], prop.value[2]
+    return decorations if flags & 2 else None
+
+
+def close(d, win):
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    if "WM_DELETE_WINDOW" not in atom_names(d, win, "WM_PROTOCOLS"):
+        sys.exit("the window does not take close requests")
+    event = protocol.event.ClientMessage(
+        window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
+    )
+    win.send_event(event, event_mask=X.NoEventMask)
+    d.flush()
+
+
+def main():
+    d = display.Display()
+    command = sys.argv[1]
+    if command == "find":
+        win = find_main(d, int(sys.argv[2]) if len(sys.argv) > 2 else 0)
+        print(json.dumps(geometry(d, win) if win else None))
+    elif command == "geometry":
+        print(json.dumps(geometry(d, d.create_resource_object("window", int(sys.argv[2])))))
+    elif command == "close":
+        close(d, d.create_resource_object("window", int(sys.argv[2])))
+    elif command == "move":
+        win = d.create_resource_object("window", int(sys.argv[2]))
+        win.configure(x=int(sys.argv[3]), y=int(sys.argv[4]))
+        d.sync()
+    else:
+        sys.exit("unknown command " + command)
+
+
+if __name__ == "__main__":
+    main()
