@@ -259,6 +259,21 @@ export class Env {
   }
 
   // The menu as the desktop's tray host sees it: [{id, label, enabled}] in order.
+  // A middle click on a StatusNotifier item, as a tray host reports it.
+  async traySecondaryActivate() {
+    const service = await this.trayService();
+    await this.gdbus(
+      "--dest",
+      service,
+      "--object-path",
+      TRAY_PATH,
+      "--method",
+      "org.kde.StatusNotifierItem.SecondaryActivate",
+      "0",
+      "0",
+    );
+  }
+
   async trayMenu() {
     const service = await this.trayService();
     const layout = await this.gdbus(
@@ -356,7 +371,9 @@ export class Driver {
   async newSession(args = []) {
     const value = await this.call("POST", "/session", {
       capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary: BIN, args } },
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+        },
       },
     });
     this.session = value.sessionId;
@@ -392,13 +409,24 @@ export class Driver {
 
   // Sends a command through the real bridge; resolves {ok, value} or {ok: false, error}.
   invoke(cmd, args) {
+    // WebDriver turns a missing argument into null; send no args field then.
     return this.executeAsync(
-      `const message = arguments[1] === undefined ? { cmd: arguments[0] } :
+      `const message = arguments[1] === null ? { cmd: arguments[0] } :
          { cmd: arguments[0], args: arguments[1] };
        window.webkit.messageHandlers.host.postMessage(message).then(
-         (value) => done({ ok: true, value: value === undefined ? "undefined" : value }),
+         (value) => done({ ok: true, value }),
          (error) => done({ ok: false, error: String(error && error.message || error) }));`,
-      [cmd, args],
+      [cmd, args ?? null],
+    );
+  }
+
+  // Posts a raw message, for malformed ones.
+  post(message) {
+    return this.executeAsync(
+      `window.webkit.messageHandlers.host.postMessage(arguments[0]).then(
+         (value) => done({ ok: true, value }),
+         (error) => done({ ok: false, error: String(error && error.message || error) }));`,
+      [message],
     );
   }
 
