@@ -3,14 +3,15 @@
 
 import { levelFromSpectrum, LevelSmoother } from "./loudness";
 import { monitorStore, type MonitorStore } from "./monitorStore";
+import { createWorkerTimers } from "./workerTimers";
 
 export const FFT_SIZE = 256;
 export const ANALYSER_SMOOTHING = 0.65;
 export const TICK_MS = 1000;
 /**
- * Frame period while the page is hidden. Hidden pages get no display frames (or very few), but
- * the level has to keep flowing while the user plays full-screen; a timer drives the same step
- * instead. Browsers may clamp hidden timers (Chromium to about 1 Hz), which is still enough.
+ * Frame period while the page is hidden. Hidden pages get no display frames, but the level has
+ * to keep flowing while the user plays with the window hidden; a timer drives the same step
+ * instead. The timers come from a worker (see workerTimers.ts), which hidden pages do not clamp.
  */
 export const HIDDEN_FRAME_MS = 33;
 /**
@@ -52,6 +53,7 @@ export interface AudioMonitorDeps {
 
 function browserDeps(): AudioMonitorDeps {
   const hasWindow = typeof window !== "undefined";
+  const timers = createWorkerTimers();
   return {
     store: monitorStore,
     getUserMedia: (c) => {
@@ -72,8 +74,8 @@ function browserDeps(): AudioMonitorDeps {
     },
     requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
     cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
-    setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
-    clearInterval: (id) => globalThis.clearInterval(id as ReturnType<typeof setInterval>),
+    setInterval: (fn, ms) => timers.setInterval(fn, ms),
+    clearInterval: (id) => timers.clearInterval(id),
     now: () => performance.now(),
     visibility: hasWindow && typeof document !== "undefined" ? document : null,
   };
