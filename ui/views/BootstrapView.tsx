@@ -16,9 +16,24 @@ import { ThresholdSlider } from "./ThresholdSlider";
 
 const MIC_ERROR = "Microphone access denied. Please allow mic permissions.";
 
-export function BootstrapView() {
+// The only part redrawn every frame: subscribing here keeps the rest of the view, whose
+// children would otherwise be re-rendered along, still while the level moves.
+function LiveReadout() {
   const level = useMonitor((s) => s.level);
   const zone = useMonitor((s) => s.zone);
+  return (
+    <div className="bootstrap-readout">
+      <span data-testid="live-level" style={{ fontSize: 48, fontWeight: 700 }}>
+        {level}
+      </span>
+      <div data-testid="live-zone" style={{ color: zone.color, fontWeight: 700 }}>
+        {zone.name.replace("_", " ")}
+      </div>
+    </div>
+  );
+}
+
+export function BootstrapView() {
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
   const [error, setError] = useState<string | null>(null);
@@ -34,15 +49,8 @@ export function BootstrapView() {
       style={{ padding: "12px 16px", textAlign: "center", height: "100%", overflowY: "auto" }}
     >
       <h1>Tonvela</h1>
-      <div className="bootstrap-readout">
-        <span data-testid="live-level" style={{ fontSize: 48, fontWeight: 700 }}>
-          {level}
-        </span>
-        <div data-testid="live-zone" style={{ color: zone.color, fontWeight: 700 }}>
-          {zone.name.replace("_", " ")}
-        </div>
-      </div>
-      {/* The live views subscribe to the store themselves; this view's per-frame redraw skips them. */}
+      <LiveReadout />
+      {/* The live views subscribe to the store themselves. */}
       <div style={{ display: "flex", flexDirection: "column", gap: 12, textAlign: "left" }}>
         <div style={{ display: "flex", gap: 16, justifyContent: "center", alignItems: "center" }}>
           <LiveLevelGauge />
