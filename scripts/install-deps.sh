@@ -20,7 +20,7 @@ PKGS=(
   # page end to end
   chromium
   # real application layer
-  xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib
+  xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer
   sox espeak-ng fonts-dejavu-core at-spi2-core minisign
 )
 
