@@ -172,9 +172,16 @@ export class Env {
     return { stop: () => stop(player) };
   }
 
-  // Starts the program directly (not through WebDriver).
-  async launch(args = []) {
-    const app = this.spawn(BIN, args);
+  // Starts the program directly (not through WebDriver); extra variables only for it.
+  async launch(args = [], extraVars = {}) {
+    const saved = this.vars;
+    this.vars = { ...saved, ...extraVars };
+    let app;
+    try {
+      app = this.spawn(BIN, args);
+    } finally {
+      this.vars = saved;
+    }
     this.app = app;
     app.window = await waitFor("the main window", () => this.findWindow(app.pid));
     return app;
@@ -191,6 +198,25 @@ export class Env {
 
   geometry(id) {
     return this.x11("geometry", id);
+  }
+
+  // Open pop-up windows (menus) and the tray icon as an XEmbed tray shows it.
+  openMenus() {
+    return this.x11("menus");
+  }
+
+  embeddedTrayIcon() {
+    return this.x11("trayicon", "com.merobin.tonvela");
+  }
+
+  async xdotool(...args) {
+    const { stdout } = await run("xdotool", args.map(String), { env: this.vars });
+    return stdout.trim();
+  }
+
+  // The X window that has the keyboard focus (GTK focuses the top-level's child or itself).
+  async focusedWindow() {
+    return Number(await this.xdotool("getwindowfocus", "-f"));
   }
 
   // What a window manager does for a click on the close button.

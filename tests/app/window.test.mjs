@@ -80,6 +80,7 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
 
   await env.clickTray("Open");
   await waitFor("the window shown again", async () => (await geometryOf(app)).mapped);
+  await waitFor("the window focused", async () => (await env.focusedWindow()) === g.id);
   assert.deepEqual(placed(await geometryOf(app)), {
     x: 310,
     y: 205,
@@ -87,6 +88,12 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
     height: 620,
     mapped: true,
   });
+
+  // A tray host's middle click (the one click a StatusNotifier item receives) shows it too.
+  await env.requestClose(g.id);
+  await waitFor("hidden again", async () => !(await geometryOf(app)).mapped);
+  await env.traySecondaryActivate();
+  await waitFor("shown by the item's click", async () => (await geometryOf(app)).mapped);
 
   assert.deepEqual(await quit(app), { code: 0, signal: null });
   await assert.rejects(access(themePath), "the tray icon's folder is removed at Quit");
@@ -98,16 +105,27 @@ test("start-up restore of the saved corner", async (t) => {
     { name: "only window_x saved", x: 500, y: null, expect: [20, 20] },
     { name: "a corner on no monitor", x: 5000, y: 4000, expect: [20, 20] },
     { name: "a negative corner off the screen", x: -900, y: 10, expect: [20, 20] },
+    // Saved in physical pixels, placed in logical ones: the same physical corner comes back.
+    { name: "a corner saved at scale 2", x: 600, y: 400, expect: [600, 400], scale: 2 },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       await env.writeConfig({ ...DEFAULT_RECORD, window_x: c.x, window_y: c.y });
-      const app = await env.launch();
+      const app = await env.launch([], c.scale ? { GDK_SCALE: String(c.scale) } : {});
       const g = await waitFor("the window mapped", async () => {
         const now = await geometryOf(app);
         return now.mapped && now;
       });
       assert.deepEqual([g.x, g.y], c.expect);
+      if (c.scale) {
+        // A move is recorded in physical pixels as well.
+        await env.moveWindow(g.id, 100, 60);
+        await waitFor(
+          "the physical corner",
+          async () => (await env.readConfig())?.window_x === 100,
+        );
+        assert.equal((await env.readConfig()).window_y, 60);
+      }
       assert.deepEqual(await quit(app), { code: 0, signal: null });
     });
   }
@@ -144,5 +162,49 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
 
   // Leave and quit at once: the restore worker is still sleeping between its steps.
   await env.clickTray("Mini Mode");
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
+});
+
+test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async () => {
+  await env.writeConfig({ ...DEFAULT_RECORD });
+  env.spawn("trayer", [
+    "--edge",
+    "bottom",
+    "--align",
+    "right",
+    "--widthtype",
+    "pixel",
+    "--width",
+    "64",
+    "--height",
+    "32",
+    "--SetDockType",
+    "false",
+    "--SetPartialStrut",
+    "false",
+  ]);
+  await sleep(500);
+  const app = await env.launch();
+  const icon = await waitFor("the icon in the tray", () => env.embeddedTrayIcon());
+  for (const button of [1, 3]) {
+    await env.requestClose(app.window.id);
+    await waitFor("hidden", async () => !(await geometryOf(app)).mapped);
+    await env.xdotool(
+      "mousemove",
+      icon.x + Math.floor(icon.width / 2),
+      icon.y + Math.floor(icon.height / 2),
+      "click",
+      button,
+    );
+    await waitFor(`shown by button ${button}`, async () => (await geometryOf(app)).mapped);
+    await waitFor("focused", async () => (await env.focusedWindow()) === app.window.id);
+    const menus = await waitFor("the menu", async () => {
+      const open = await env.openMenus();
+      return open.some((m) => m.width > 50 && m.height > 50) && open;
+    });
+    assert.ok(menus.length > 0);
+    await env.xdotool("key", "Escape");
+    await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
+  }
   assert.deepEqual(await quit(app), { code: 0, signal: null });
 });

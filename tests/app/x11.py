@@ -86,6 +86,35 @@ def main():
         print(json.dumps(geometry(d, win) if win else None))
     elif command == "geometry":
         print(json.dumps(geometry(d, d.create_resource_object("window", int(sys.argv[2])))))
+    elif command == "menus":
+        # Mapped pop-up windows (menus are override-redirect top-levels).
+        found = []
+        for win in d.screen().root.query_tree().children:
+            attrs = win.get_attributes()
+            if attrs.map_state == X.IsViewable and attrs.override_redirect:
+                geo = win.get_geometry()
+                if geo.width > 1 and geo.height > 1:
+                    found.append({"id": win.id, "width": geo.width, "height": geo.height})
+        print(json.dumps(found))
+    elif command == "trayicon":
+        # The tray icon embedded by an XEmbed tray: the window of the program's icon class.
+        def walk(win):
+            try:
+                cls = win.get_wm_class()
+                attrs = win.get_attributes()
+            except error.BadWindow:
+                return None
+            if cls and cls[1] == sys.argv[2] and attrs.map_state == X.IsViewable:
+                geo = win.get_geometry()
+                origin = win.translate_coords(d.screen().root, 0, 0)
+                return {"x": -origin.x, "y": -origin.y, "width": geo.width, "height": geo.height}
+            for child in win.query_tree().children:
+                found = walk(child)
+                if found:
+                    return found
+            return None
+
+        print(json.dumps(walk(d.screen().root)))
     elif command == "close":
         close(d, d.create_resource_object("window", int(sys.argv[2])))
     elif command == "move":

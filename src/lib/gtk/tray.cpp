@@ -57,7 +57,7 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
 }
 
 gboolean on_icon_button(GObject*, GdkEventButton* event, gpointer data) {
-  // Press and release each bring the window back; double clicks do nothing more.
+  // Press and release of any button bring the window back; double clicks do nothing more.
   if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
     show_and_focus(*static_cast<MainWindow*>(data));
   }
