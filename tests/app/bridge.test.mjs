@@ -268,3 +268,23 @@ test("addresses leave the program only as allowed web links, to the default brow
   assert.match(await driver.url(), /^tonvela:\/\/app\//);
   assert.equal((await driver.invoke("get_config")).ok, true, "the bridge still answers");
 });
+
+test("frames of other origins are not loaded, so only our page reaches the bridge", async () => {
+  const heard = await driver.executeAsync(`
+    const heard = [];
+    addEventListener("message", (e) => heard.push(String(e.data)));
+    const probe = "<script>parent.postMessage('loaded', '*');" +
+      "webkit.messageHandlers.host.postMessage({cmd: 'get_config'}).then(" +
+      "() => parent.postMessage('answered', '*'), (e) => parent.postMessage('refused', '*'));<\/script>";
+    for (const src of ["data:text/html," + encodeURIComponent(probe), "https://example.com/frame"]) {
+      const frame = document.createElement("iframe");
+      frame.src = src;
+      document.body.append(frame);
+    }
+    // Our own content in a frame keeps our origin and may ask.
+    const own = document.createElement("iframe");
+    own.srcdoc = probe;
+    document.body.append(own);
+    setTimeout(() => done(heard.sort()), 1500);`);
+  assert.deepEqual(heard, ["answered", "loaded"]);
+});

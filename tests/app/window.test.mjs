@@ -4,7 +4,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { access, readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { Env, SCREEN, sleep, waitFor } from "./harness.mjs";
+import { spawn } from "node:child_process";
+import { BIN, Env, SCREEN, sleep, waitFor } from "./harness.mjs";
 
 const DEFAULT_RECORD = {
   threshold: 70,
@@ -38,6 +39,7 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   assert.deepEqual(g.min, [200, 36]);
   assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"), `pinned above: ${g.state}`);
   assert.notEqual(g.motif_decorations, 0, "decorated");
+  await waitFor("the window focused at start", async () => (await env.focusedWindow()) === g.id);
 
   const menu = await env.trayMenu();
   assert.deepEqual(
@@ -97,6 +99,23 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
 
   assert.deepEqual(await quit(app), { code: 0, signal: null });
   await assert.rejects(access(themePath), "the tray icon's folder is removed at Quit");
+});
+
+test("start-up: no display is fatal with a clear text; a missing runtime folder still gives a tray", async () => {
+  const failed = await new Promise((resolve) => {
+    const child = spawn(BIN, [], { env: { ...env.vars, DISPLAY: ":29999" } });
+    let err = "";
+    child.stderr.on("data", (c) => (err += c));
+    child.on("exit", (code) => resolve({ code, err }));
+  });
+  assert.notEqual(failed.code, 0);
+  assert.match(failed.err, /tonvela: cannot start: .*display/);
+
+  const app = await env.launch([], { XDG_RUNTIME_DIR: join(env.dir, "no-such-folder") });
+  const props = await env.trayProperties();
+  const themePath = /'IconThemePath': <'([^']+)'>/.exec(props)[1];
+  assert.ok(themePath.startsWith(env.vars.XDG_CACHE_HOME), themePath);
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
 });
 
 test("start-up restore of the saved corner", async (t) => {

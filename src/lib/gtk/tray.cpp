@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string_view>
 
@@ -89,11 +90,18 @@ Tray::Tray(MainWindow& main) {
   g_object_unref(load_app_icon());  // fails loudly when the compiled-in image is broken
 
   // The indicator takes an icon name and a folder to look in, not an image: the compiled-in
-  // image goes to a private folder of this process under the user's runtime folder.
-  std::string pattern = std::string(g_get_user_runtime_dir()) + "/tonvela-XXXXXX";
-  if (!g_mkdtemp_full(pattern.data(), 0700)) {
-    throw std::runtime_error("cannot create a folder for the tray icon in " +
-                             std::string(g_get_user_runtime_dir()) + ": " + g_strerror(errno));
+  // image goes to a private folder of this process, under the user's runtime folder or, where
+  // that cannot be written, the cache or temporary folder.
+  std::string pattern;
+  std::string failures;
+  for (const char* base : {g_get_user_runtime_dir(), g_get_user_cache_dir(), g_get_tmp_dir()}) {
+    pattern = std::string(base) + "/tonvela-XXXXXX";
+    if (g_mkdtemp_full(pattern.data(), 0700)) break;
+    failures += std::string(failures.empty() ? "" : "; ") + base + ": " + g_strerror(errno);
+    pattern.clear();
+  }
+  if (pattern.empty()) {
+    throw std::runtime_error("cannot create a folder for the tray icon (" + failures + ")");
   }
   icon_dir_ = pattern;
   icon_file_ = icon_dir_ + "/" + kTrayIconName + ".png";
