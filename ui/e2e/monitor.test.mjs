@@ -165,20 +165,33 @@ describe("microphone lifecycle", () => {
 });
 
 describe("background tab", () => {
-  it("keeps reading levels when display frames starve", async () => {
-    // A tab behind another one gets about one display frame a second in Chromium while it
-    // still reports itself visible; the monitor must keep the level current regardless.
-    await withMic("background", [sine(1000, 0.25, 2)], async (browser) => {
+  it("keeps reading levels at frame pace when display frames starve", async () => {
+    // A tab behind another one soon gets one display frame a second in Chromium while it still
+    // reports itself visible; the monitor must keep the level current regardless.
+    await withMic("background", [sine(1000, 0.25, 30)], async (browser) => {
       const page = await openPage(browser, server.url, { media: { raw: true } });
       await page.evaluate(() => {
         window.__reads = 0;
+        window.__frames = 0;
         const read = AnalyserNode.prototype.getByteFrequencyData;
         AnalyserNode.prototype.getByteFrequencyData = function (b) {
           window.__reads++;
           return read.call(this, b);
         };
+        const loop = () => {
+          window.__frames++;
+          requestAnimationFrame(loop);
+        };
+        requestAnimationFrame(loop);
       });
       await start(page);
+      const counts = () => page.evaluate(() => [window.__frames, window.__reads]);
+      const perSecond = async (ms) => {
+        const [f0, r0] = await counts();
+        await new Promise((r) => setTimeout(r, ms));
+        const [f1, r1] = await counts();
+        return { frames: (f1 - f0) / (ms / 1000), reads: (r1 - r0) / (ms / 1000) };
+      };
       const cdp = await browser.newBrowserCDPSession();
       const { targetInfos } = await cdp.send("Target.getTargets");
       const mine = targetInfos.find((t) => t.type === "page" && t.url.startsWith(server.url));
@@ -188,30 +201,19 @@ describe("background tab", () => {
         newWindow: false,
       });
       await cdp.send("Target.activateTarget", { targetId: other.targetId });
-      await new Promise((r) => setTimeout(r, 1500));
-      const rate = async () => {
-        const a = await page.evaluate(() => window.__reads);
-        await new Promise((r) => setTimeout(r, 3000));
-        return ((await page.evaluate(() => window.__reads)) - a) / 3;
-      };
-      const frames = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            let n = 0;
-            const loop = () => {
-              n++;
-              requestAnimationFrame(loop);
-            };
-            requestAnimationFrame(loop);
-            setTimeout(() => resolve(n / 2), 2000);
-          }),
-      );
-      const readsPerSecond = await rate();
-      assert.ok(frames < 10, `background tab still got ${frames} display frames a second`);
-      assert.ok(readsPerSecond >= 2.5, `only ${readsPerSecond} levels a second in the background`);
+      let frames = Infinity;
+      for (let i = 0; i < 20 && frames >= 3; i++) frames = (await perSecond(1000)).frames;
+      assert.ok(frames < 3, `the background tab still gets ${frames} display frames a second`);
+      assert.equal(await page.evaluate(() => document.visibilityState), "visible");
+      const behind = await perSecond(3000);
+      assert.ok(behind.reads >= 20, `only ${behind.reads} levels a second in the background`);
+
+      // In front again every level is read by a display frame: one read per frame.
       await cdp.send("Target.activateTarget", { targetId: mine.targetId });
       await new Promise((r) => setTimeout(r, 500));
-      assert.ok((await rate()) > 20, "display frames drive the level again in front");
+      const front = await perSecond(2000);
+      assert.ok(front.frames > 20, `only ${front.frames} display frames a second in front`);
+      assert.ok(Math.abs(front.reads - front.frames) <= 1, JSON.stringify(front));
     });
   });
 });

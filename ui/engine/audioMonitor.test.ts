@@ -327,20 +327,36 @@ describe("AudioMonitor clocks", () => {
     expect(r.s().sessionSeconds).toBe(1);
   });
 
-  it("keeps the level current when display frames starve without the page being hidden", async () => {
+  it("hands the loop to the frame-pace timer when display frames starve while visible, and back", async () => {
     const r = rig();
     await r.monitor.start("default");
     r.setSpectrum(50); // level 20: QUIET
-    r.frame();
-    r.advance(1000);
+    for (let t = 0; t < 1000; t += 20) {
+      r.advance(20);
+      r.frame();
+    }
     expect(r.s().zoneTime.QUIET).toBe(1);
-    // No more display frames while the voice gets loud: the second must be booked to the
-    // current sound, not to the stale QUIET level.
+    expect(r.periods()).toEqual([250, 1000]);
+    // No more display frames while the voice gets loud (a background tab that still counts as
+    // visible): the watchdog notices and the timer reads at frame pace.
     r.setSpectrum(255);
-    r.advance(1000);
-    expect(r.reads()).toBeGreaterThanOrEqual(4);
+    r.advance(250);
+    expect(r.periods()).toEqual([33, 1000]);
+    const before = r.reads();
+    r.advance(990);
+    expect(r.reads() - before).toBe(30);
     expect(r.s().zone.name).toBe("TOO_LOUD");
-    expect(r.s().zoneTime.QUIET).toBe(1);
-    expect(r.s().zoneTime.SILENT + r.s().zoneTime.QUIET).toBe(1);
+    expect(r.s().zoneTime.QUIET).toBe(1); // the second was booked to the current sound
+
+    // A stray display frame changes nothing and reads nothing; frames at display pace take over.
+    const reads = r.reads();
+    r.frame();
+    expect(r.reads()).toBe(reads);
+    expect(r.periods()).toEqual([33, 1000]);
+    r.advance(16);
+    r.frame();
+    expect(r.reads()).toBe(reads + 1);
+    expect(r.periods()).toEqual([250, 1000]);
+    expect(r.rafPending()).toBe(true);
   });
 });

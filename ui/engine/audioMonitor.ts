@@ -15,11 +15,14 @@ export const TICK_MS = 1000;
  */
 export const HIDDEN_FRAME_MS = 33;
 /**
- * While visible, display frames can still starve without the page being told it is hidden (a
- * background tab, an occluded or minimised window). A slow watchdog reads a frame itself when
- * none ran for this long; while display frames flow it only compares two numbers.
+ * While visible, display frames can still starve without the page being told it is hidden
+ * (Chromium gives a background tab one frame a second and still reports it visible). A slow
+ * watchdog notices when no frame ran for this long and hands the loop to the frame-pace timer;
+ * while display frames flow it only compares two numbers.
  */
 export const FRAME_WATCHDOG_MS = 250;
+/** Two display frames this close together mean the display drives the loop again. */
+export const FRAME_RECOVERY_MS = 100;
 
 /** The part of an audio context that the monitor uses. */
 export interface MonitorAudioContext {
@@ -105,7 +108,10 @@ export class AudioMonitor {
   private tickTimer: unknown = null;
   private framesSinceTick = 0;
   private lastStepAt = 0;
-  private frameTimerHidden = false;
+  private lastRafAt = 0;
+  private frameTimerMs = 0;
+  /** Visible, but display frames stopped coming: the frame-pace timer drives the loop. */
+  private starved = false;
   private pendingStart: Promise<void> | null = null;
   private generation = 0;
 
@@ -198,6 +204,8 @@ export class AudioMonitor {
     this.buffer = new Uint8Array(this.analyser.frequencyBinCount);
     this.framesSinceTick = 0;
     this.lastStepAt = this.deps.now();
+    this.lastRafAt = 0;
+    this.starved = false;
     this.tickTimer = this.deps.setInterval(this.onTick, TICK_MS);
     this.deps.visibility?.addEventListener("visibilitychange", this.onVisibility);
     this.scheduleFrames();
@@ -212,29 +220,29 @@ export class AudioMonitor {
     }
   }
 
-  // Display frames drive the loop while the page is visible, with the watchdog timer behind
-  // them; while hidden only the timer does, at frame pace. Never two frame callbacks at once.
+  // Exactly one driver reads frames: display frames while they flow (the watchdog timer only
+  // watching), the frame-pace timer while the page is hidden or display frames starve.
   private scheduleFrames(): void {
     const hidden = this.deps.visibility?.hidden ?? false;
-    if (this.frameTimer !== null && this.frameTimerHidden !== hidden) {
-      this.deps.clearInterval(this.frameTimer);
-      this.frameTimer = null;
-    }
-    if (this.frameTimer === null) {
-      this.frameTimerHidden = hidden;
-      this.frameTimer = this.deps.setInterval(
-        this.onFrameTimer,
-        hidden ? HIDDEN_FRAME_MS : FRAME_WATCHDOG_MS,
-      );
-    }
+    this.setFrameTimer(hidden || this.starved ? HIDDEN_FRAME_MS : FRAME_WATCHDOG_MS);
     if (hidden) {
       if (this.rafId !== null) {
         this.deps.cancelAnimationFrame(this.rafId);
         this.rafId = null;
       }
     } else if (this.rafId === null) {
+      // Also while starved: the display frames that come are how recovery is noticed.
       this.rafId = this.deps.requestAnimationFrame(this.onAnimationFrame);
     }
+  }
+
+  private setFrameTimer(ms: number): void {
+    if (this.frameTimer !== null) {
+      if (this.frameTimerMs === ms) return;
+      this.deps.clearInterval(this.frameTimer);
+    }
+    this.frameTimer = this.deps.setInterval(this.onFrameTimer, ms);
+    this.frameTimerMs = ms;
   }
 
   private stopFrames(): void {
@@ -261,18 +269,36 @@ export class AudioMonitor {
   private readonly onAnimationFrame = (): void => {
     this.rafId = null;
     if (this.tickTimer === null) return;
+    const now = this.deps.now();
+    const sincePrevious = now - this.lastRafAt;
+    this.lastRafAt = now;
+    if (this.starved) {
+      if (sincePrevious > FRAME_RECOVERY_MS) {
+        this.scheduleFrames(); // a stray frame: the timer keeps driving
+        return;
+      }
+      this.starved = false;
+    }
     this.step();
     this.scheduleFrames();
   };
 
   private readonly onFrameTimer = (): void => {
-    if (this.frameTimerHidden || this.deps.now() - this.lastStepAt >= FRAME_WATCHDOG_MS) {
+    if (this.frameTimerMs === FRAME_WATCHDOG_MS) {
+      if (this.deps.now() - this.lastStepAt < FRAME_WATCHDOG_MS) return;
+      this.starved = true;
       this.step();
+      this.scheduleFrames();
+      return;
     }
+    this.step();
   };
 
   private readonly onVisibility = (): void => {
-    if (this.tickTimer !== null) this.scheduleFrames();
+    if (this.tickTimer === null) return;
+    // Fresh judgement after every change; the watchdog notices starvation again if it persists.
+    this.starved = false;
+    this.scheduleFrames();
   };
 
   private readonly onTick = (): void => {
