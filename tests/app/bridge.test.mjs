@@ -203,6 +203,23 @@ test("mini mode: the bar in its corner, the restore centred, a newer enter cance
 
   await driver.invoke("set_mini_mode", { active: false });
   await waitFor("restored again", async () => (await geometry()).width === 420);
+
+  // Entering while hidden shapes and places the window but leaves it hidden.
+  await env.requestClose(win.id);
+  await waitFor("hidden", async () => !(await geometry()).mapped);
+  assert.deepEqual(await driver.invoke("set_mini_mode", { active: true }), {
+    ok: true,
+    value: null,
+  });
+  await sleep(300);
+  assert.equal((await geometry()).mapped, false);
+  await env.clickTray("Open");
+  await waitFor("the bar shown", async () => {
+    const now = await geometry();
+    return now.mapped && JSON.stringify(box(now)) === JSON.stringify(right);
+  });
+  await driver.invoke("set_mini_mode", { active: false });
+  await waitFor("restored at the end", async () => (await geometry()).width === 420);
 });
 
 test("tray Mini Mode runs the page's script, and only shows the window when nothing is published", async () => {
