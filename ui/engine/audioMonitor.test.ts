@@ -274,6 +274,17 @@ describe("AudioMonitor states", () => {
     expect(r2.tracks[0]!.readyState).toBe("ended");
     expect(r2.s().isActive).toBe(false);
     expect(r2.rafPending()).toBe(false);
+
+    // Start, Stop and Start again before the platform answers: the second start runs.
+    const r3 = rig();
+    const first = r3.monitor.start("default");
+    r3.monitor.stop();
+    const second = r3.monitor.start("default");
+    expect(second).not.toBe(first);
+    await Promise.all([first, second]);
+    expect(r3.constraints).toHaveLength(2);
+    expect(r3.s().isActive).toBe(true);
+    expect(r3.contexts.filter((c) => !c.closed)).toHaveLength(1);
   });
 });
 

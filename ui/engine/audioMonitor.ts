@@ -113,6 +113,7 @@ export class AudioMonitor {
   /** Visible, but display frames stopped coming: the frame-pace timer drives the loop. */
   private starved = false;
   private pendingStart: Promise<void> | null = null;
+  private pendingGeneration = 0;
   private generation = 0;
 
   constructor(deps: Partial<AudioMonitorDeps> = {}) {
@@ -122,12 +123,14 @@ export class AudioMonitor {
   /** Completes when monitoring runs; fails with the platform's error and stays idle otherwise. */
   start(deviceId: string): Promise<void> {
     // A second press while the platform is still answering must not open a second microphone.
-    if (this.pendingStart) return this.pendingStart;
+    // One stopped meanwhile releases what it gets and is not waited for.
+    if (this.pendingStart && this.pendingGeneration === this.generation) return this.pendingStart;
     if (this.stream) return Promise.resolve();
     const p = this.open(deviceId).finally(() => {
-      this.pendingStart = null;
+      if (this.pendingStart === p) this.pendingStart = null;
     });
     this.pendingStart = p;
+    this.pendingGeneration = this.generation;
     return p;
   }
 
