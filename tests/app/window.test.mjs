@@ -4,8 +4,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { access, readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
+import { promisify } from "node:util";
 import { BIN, Env, SCREEN, sleep, waitFor } from "./harness.mjs";
+
+const run = promisify(execFile);
 
 const DEFAULT_RECORD = {
   threshold: 70,
@@ -225,5 +228,30 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
     await env.xdotool("key", "Escape");
     await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
   }
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
+});
+
+test("a crashed page process is replaced: the page comes back and answers the tray", async () => {
+  await env.writeConfig({ ...DEFAULT_RECORD });
+  const app = await env.launch();
+  const webProcess = async () =>
+    Number((await run("pgrep", ["-P", String(app.pid), "WebKitWebProces"])).stdout.trim());
+  const first = await waitFor("the page's process", webProcess);
+  await sleep(1500);
+  process.kill(first, "SIGKILL");
+  await waitFor("a new page process", async () => {
+    const now = await webProcess().catch(() => 0);
+    return now && now !== first;
+  });
+  // Only a page that loaded again has published the switch that the tray's script calls.
+  await waitFor(
+    "the mini bar from the reloaded page",
+    async () => {
+      await env.clickTray("Mini Mode");
+      await sleep(400);
+      return (await geometryOf(app)).width === 280;
+    },
+    { timeout: 15000, interval: 200 },
+  );
   assert.deepEqual(await quit(app), { code: 0, signal: null });
 });

@@ -89,6 +89,7 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
     throw std::runtime_error("cannot register the web view's permission handler");
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
@@ -220,6 +221,13 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 // page's content size, so the bar would keep the page's size. The window therefore stays
 // resizable for GTK, and "not resizable by the user" is expressed the way the window manager
 // reads it: equal minimum and maximum size hints.
+void MainWindow::on_web_process_terminated(WebKitWebView* view,
+                                           WebKitWebProcessTerminationReason reason, gpointer) {
+  // A crashed page would leave a blank window until Quit; the page starts over instead (its
+  // settings and history are on disk). A termination the program asked for is left alone.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_load_uri(view, kPageEntryUri);
+}
+
 std::optional<std::string> MainWindow::set_resizable(bool resizable) {
   user_resizable_ = resizable;
   apply_size_hints();
