@@ -122,21 +122,37 @@ describe("microphone lifecycle", () => {
   it("pause keeps the microphone live at level 0, resume reads again, stop releases it", async () => {
     await withMic("lifecycle", [sine(1000, 0.25, 2)], async (browser) => {
       const page = await openPage(browser, server.url, { media: { raw: true } });
+      await page.evaluate(() => {
+        // count the clock worker's threads: none may be left running while paused or idle
+        window.__liveWorkers = 0;
+        const Native = window.Worker;
+        window.Worker = class extends Native {
+          constructor(...a) {
+            super(...a);
+            window.__liveWorkers++;
+          }
+          terminate() {
+            window.__liveWorkers--;
+            super.terminate();
+          }
+        };
+      });
       const state = () =>
         page.evaluate(() => ({
           tracks: window.__media.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
           contexts: window.__media.contexts.map((c) => c.state),
+          workers: window.__liveWorkers,
         }));
       await start(page);
       await page.waitForFunction(
         () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
       );
-      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"] });
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 1 });
 
       await button(page, "Pause").click();
       await button(page, "Resume").waitFor();
       assert.deepEqual(await sampleLevels(page, 500), new Array(10).fill(0));
-      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"] });
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 0 });
 
       await button(page, "Resume").click();
       await page.waitForFunction(
@@ -146,7 +162,7 @@ describe("microphone lifecycle", () => {
       await button(page, "Stop").click();
       await button(page, "Start").waitFor();
       await page.waitForFunction(() => window.__media.contexts[0].state === "closed");
-      assert.deepEqual(await state(), { tracks: ["ended"], contexts: ["closed"] });
+      assert.deepEqual(await state(), { tracks: ["ended"], contexts: ["closed"], workers: 0 });
       assert.equal(await readout(page).textContent(), "0");
     });
   });
