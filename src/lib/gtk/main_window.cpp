@@ -222,10 +222,19 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 // resizable for GTK, and "not resizable by the user" is expressed the way the window manager
 // reads it: equal minimum and maximum size hints.
 void MainWindow::on_web_process_terminated(WebKitWebView* view,
-                                           WebKitWebProcessTerminationReason reason, gpointer) {
+                                           WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
   // A crashed page would leave a blank window until Quit; the page starts over instead (its
-  // settings and history are on disk). A termination the program asked for is left alone.
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_load_uri(view, kPageEntryUri);
+  // settings and history are on disk). A page that dies again right after starting over is
+  // left alone rather than restarted in a busy loop; so is a termination the program asked for.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 now = g_get_monotonic_time();
+  if (self->last_page_restart_ != 0 && now - self->last_page_restart_ < 10 * G_USEC_PER_SEC) {
+    return;
+  }
+  self->last_page_restart_ = now;
+  webkit_web_view_load_uri(view, kPageEntryUri);
 }
 
 std::optional<std::string> MainWindow::set_resizable(bool resizable) {

@@ -72,6 +72,7 @@ class MainWindow final : public WindowPort {
   std::optional<SizeLimits> limits_;
   bool user_resizable_ = true;
   bool iconified_ = false;
+  gint64 last_page_restart_ = 0;                      // monotonic microseconds
   std::optional<std::pair<int, int>> last_recorded_;  // physical pixels
   // Shared with restore workers, which may outlive any single command; a newer generation
   // makes every step of an older restore a no-op.
