@@ -46,6 +46,19 @@ function waitForExit(child) {
   });
 }
 
+// Whatever happens to this test process, the servers it started do not outlive it.
+const running = new Set();
+function killAll() {
+  for (const child of running) child.kill("SIGKILL");
+}
+process.once("exit", killAll);
+for (const signal of ["SIGINT", "SIGTERM"]) {
+  process.once(signal, () => {
+    killAll();
+    process.exit(1);
+  });
+}
+
 export class Env {
   constructor(display) {
     this.display = display;
@@ -153,6 +166,8 @@ export class Env {
     child.stderr?.on("data", (c) => (child.output += c));
     child.on("error", (error) => (child.output += String(error)));
     child.exited = waitForExit(child);
+    running.add(child);
+    child.once("exit", () => running.delete(child));
     this.children.push(child);
     return child;
   }
