@@ -46,13 +46,28 @@ void BM_MoveEventCycle(benchmark::State& state) {
   for (auto _ : state) {
     tonvela::UserConfig c = tonvela::load_config();
     c.window_x = ++x;
-    if (auto err = tonvela::save_config(c)) {
+    if (auto err = tonvela::save_config(c, tonvela::SyncMode::kNoSync)) {
       state.SkipWithError(err->c_str());
       return;
     }
   }
 }
 BENCHMARK(BM_MoveEventCycle)->Unit(benchmark::kMicrosecond);
+
+// A save the user made from the page waits for the disk; shown for comparison.
+void BM_SyncedSaveCycle(benchmark::State& state) {
+  TempSettings temp;
+  double x = 0;
+  for (auto _ : state) {
+    tonvela::UserConfig c = tonvela::load_config();
+    c.threshold = static_cast<float>(++x);
+    if (auto err = tonvela::save_config(c)) {
+      state.SkipWithError(err->c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SyncedSaveCycle)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseAndFormatOnly(benchmark::State& state) {
   const std::string text = tonvela::format_config(sample());

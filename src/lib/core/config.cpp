@@ -499,7 +499,7 @@ UserConfig load_config() {
   return parse_config(text).value_or(UserConfig{});
 }
 
-std::optional<std::string> save_config(const UserConfig& config) {
+std::optional<std::string> save_config(const UserConfig& config, SyncMode sync) {
   const fs::path path = config_path();
   const std::string text = format_config(config);
 
@@ -545,7 +545,7 @@ std::optional<std::string> save_config(const UserConfig& config) {
   int err = 0;
   if (exists) ::fchmod(fd.get(), st.st_mode & 07777);  // keep the file's own permissions
   err = write_all(fd.get(), text);
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (err == 0 && sync == SyncMode::kSync && ::fsync(fd.get()) != 0) err = errno;
   if (int close_err = fd.close(); err == 0) err = close_err;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {

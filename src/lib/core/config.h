@@ -51,9 +51,14 @@ std::filesystem::path config_path();
 // Never fails: a missing, unreadable or invalid file gives the default record.
 UserConfig load_config();
 
+// How hard a write waits for the disk. Settings the user chose are synced before the rename;
+// the window position, rewritten on every move event of a drag, is not: waiting for the disk
+// there would make dragging stutter, and the rename alone still never leaves a torn file.
+enum class SyncMode { kSync, kNoSync };
+
 // Replaces the file with the record: temp file in the same folder, fsync, rename. Returns the
 // operating system's error text on failure; the old file is then untouched. A read-only
 // existing file fails with the system's text even though a rename could replace it.
-std::optional<std::string> save_config(const UserConfig& config);
+std::optional<std::string> save_config(const UserConfig& config, SyncMode sync = SyncMode::kSync);
 
 }  // namespace tonvela

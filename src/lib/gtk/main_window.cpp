@@ -146,7 +146,7 @@ void MainWindow::record_corner(int x, int y) {
   UserConfig config = load_config();
   config.window_x = x;
   config.window_y = y;
-  (void)save_config(config);  // a failed position save is not reported anywhere
+  (void)save_config(config, SyncMode::kNoSync);  // a failed position save is not reported
 }
 
 gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
