@@ -22,13 +22,16 @@ function LiveReadout() {
   const level = useMonitor((s) => s.level);
   const zone = useMonitor((s) => s.zone);
   return (
-    <div className="bootstrap-readout">
-      <span data-testid="live-level" style={{ fontSize: 48, fontWeight: 700 }}>
+    <div
+      className="bootstrap-readout"
+      style={{ display: "flex", gap: 8, alignItems: "baseline", fontFamily: "var(--font-mono)" }}
+    >
+      <span data-testid="live-level" style={{ fontSize: 16, fontWeight: 700, color: zone.color }}>
         {level}
       </span>
-      <div data-testid="live-zone" style={{ color: zone.color, fontWeight: 700 }}>
+      <span data-testid="live-zone" style={{ fontSize: 12, fontWeight: 600, color: zone.color }}>
         {zone.name.replace("_", " ")}
-      </div>
+      </span>
     </div>
   );
 }
@@ -46,10 +49,35 @@ export function BootstrapView() {
   return (
     <main
       className="bootstrap"
-      style={{ padding: "12px 16px", textAlign: "center", height: "100%", overflowY: "auto" }}
+      style={{
+        padding: "12px 16px",
+        height: "100%",
+        overflowY: "auto",
+        display: "flex",
+        flexDirection: "column",
+        gap: 12,
+      }}
     >
-      <h1>Tonvela</h1>
-      <LiveReadout />
+      <header
+        style={{
+          display: "flex",
+          justifyContent: "space-between",
+          alignItems: "baseline",
+          padding: "0 4px",
+        }}
+      >
+        <h1
+          style={{
+            margin: 0,
+            fontFamily: "var(--font-mono)",
+            fontSize: 16,
+            letterSpacing: 1.5,
+          }}
+        >
+          Tonvela
+        </h1>
+        <LiveReadout />
+      </header>
       {/* The live views subscribe to the store themselves. */}
       <div style={{ display: "flex", flexDirection: "column", gap: 12, textAlign: "left" }}>
         <div style={{ display: "flex", gap: 16, justifyContent: "center", alignItems: "center" }}>
@@ -64,31 +92,35 @@ export function BootstrapView() {
       </div>
       <div
         className="bootstrap-controls"
-        style={{ display: "flex", gap: 8, justifyContent: "center" }}
+        style={{ display: "flex", gap: 8, justifyContent: "center", padding: "4px 0" }}
       >
         {isActive ? (
           <>
             <button
               type="button"
+              className="btn-primary"
               onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
             >
               {isPaused ? "Resume" : "Pause"}
             </button>
-            <button type="button" onClick={() => audioMonitor.stop()}>
+            <button type="button" className="btn-primary" onClick={() => audioMonitor.stop()}>
               Stop
             </button>
           </>
         ) : (
-          <button type="button" onClick={start}>
+          <button type="button" className="btn-primary" onClick={start}>
             Start
           </button>
         )}
-        <button type="button" onClick={switchMiniMode}>
+        <button type="button" className="btn-secondary" onClick={switchMiniMode}>
           Mini Mode
         </button>
       </div>
       {error && (
-        <p role="alert" style={{ color: "#ff1744" }}>
+        <p
+          role="alert"
+          style={{ color: "var(--zone-too-loud)", fontSize: 12, textAlign: "center" }}
+        >
           {error}
         </p>
       )}
