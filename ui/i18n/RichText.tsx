@@ -15,7 +15,7 @@ export type RichTextKey =
 export interface RichTextProps {
   i18nKey: RichTextKey;
   values?: Record<string, string | number>;
-  /** Class of the bold span, for Parts that colour it. */
+  /** Class of the bold span, for views that colour it. */
   strongClassName?: string;
 }
 

@@ -1,6 +1,7 @@
 // The page until the main window is in place: the live level, its zone, and the controls.
 
 import { useState } from "react";
+import { useTranslation } from "react-i18next";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore, useMonitor } from "../engine/monitorStore";
@@ -14,11 +15,10 @@ import {
 import { StatsStrip } from "./StatsStrip";
 import { ThresholdSlider } from "./ThresholdSlider";
 
-const MIC_ERROR = "Microphone access denied. Please allow mic permissions.";
-
 // The only part redrawn every frame: subscribing here keeps the rest of the view, whose
 // children would otherwise be re-rendered along, still while the level moves.
 function LiveReadout() {
+  const { t } = useTranslation();
   const level = useMonitor((s) => s.level);
   const zone = useMonitor((s) => s.zone);
   return (
@@ -30,20 +30,23 @@ function LiveReadout() {
         {level}
       </span>
       <span data-testid="live-zone" style={{ fontSize: 12, fontWeight: 600, color: zone.color }}>
-        {zone.name.replace("_", " ")}
+        {t(`zones.${zone.name}`)}
       </span>
     </div>
   );
 }
 
 export function BootstrapView() {
+  const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
   const [error, setError] = useState<string | null>(null);
 
   const start = () => {
     setError(null);
-    audioMonitor.start(monitorStore.getState().selectedMic).catch(() => setError(MIC_ERROR));
+    audioMonitor
+      .start(monitorStore.getState().selectedMic)
+      .catch(() => setError(t("app.micError")));
   };
 
   return (
@@ -74,7 +77,7 @@ export function BootstrapView() {
             letterSpacing: 1.5,
           }}
         >
-          Tonvela
+          {t("app.title")}
         </h1>
         <LiveReadout />
       </header>
@@ -101,19 +104,19 @@ export function BootstrapView() {
               className="btn-primary"
               onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
             >
-              {isPaused ? "Resume" : "Pause"}
+              {isPaused ? t("app.resume") : t("app.pause")}
             </button>
             <button type="button" className="btn-primary" onClick={() => audioMonitor.stop()}>
-              Stop
+              {t("app.stop")}
             </button>
           </>
         ) : (
           <button type="button" className="btn-primary" onClick={start}>
-            Start
+            {t("app.start")}
           </button>
         )}
         <button type="button" className="btn-secondary" onClick={switchMiniMode}>
-          Mini Mode
+          {t("app.miniMode")}
         </button>
       </div>
       {error && (

@@ -91,10 +91,12 @@ export function BreathingExercise({ cycles = 0, onComplete, onSkip }: BreathingE
             strokeWidth={4}
             strokeLinecap="round"
             strokeDasharray={RING_CIRCUMFERENCE}
+            // The first paint may come before the first frame: start empty, as breathing in does.
+            strokeDashoffset={RING_CIRCUMFERENCE}
             transform="rotate(-90 32 32)"
           />
         </svg>
-        <div ref={discRef} className="breathing__disc" />
+        <div ref={discRef} className="breathing__disc" style={{ transform: "scale(0.5)" }} />
       </div>
       <div className="breathing__text">
         <span className="breathing__phase">
