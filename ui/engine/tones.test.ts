@@ -1,97 +1,104 @@
 import { describe, expect, it } from "vitest";
 import { createTonePlayer, milestoneIndex, type ToneContext } from "./tones";
 
-interface Played {
+interface Note {
   freq: number;
-  dur: number;
+  at: number; // ms on the context's clock when the note starts
+  dur: number; // ms
   gain: number;
-  at: number; // fake wall-clock ms when the note started
 }
 
+// A context that records what each note schedules. Its clock starts at 3.5 s and runs with the
+// test's wall clock; nothing fires by itself, so a figure that plays right needs no timers.
 function fakeSetup(opts: { contextThrows?: boolean; noContext?: boolean } = {}) {
-  let clock = 1_000_000;
-  const played: Played[] = [];
-  const timers: { at: number; fn: () => void }[] = [];
+  const wallStart = 1_000_000;
+  let clock = wallStart;
+  const notes: Note[] = [];
+  const faults: string[] = [];
   let contextsMade = 0;
-  const makeContext = (): ToneContext => {
-    const ctx = {
-      get currentTime() {
-        return clock / 1000;
-      },
-      destination: {} as AudioNode,
-      state: "running",
-      createOscillator() {
-        const osc = {
-          type: "",
-          frequency: { value: 0 },
-          connect() {},
-          start() {},
-          stop(t: number) {
-            played.push({ freq: osc.frequency.value, dur: t - clock / 1000, gain: g, at: clock });
-          },
-        };
-        return osc as unknown as OscillatorNode;
-      },
-      createGain() {
-        return {
-          connect() {},
-          gain: {
-            setValueAtTime(v: number) {
-              g = v;
-            },
-            exponentialRampToValueAtTime() {},
-          },
-        } as unknown as GainNode;
-      },
-    };
-    let g = 0;
-    return ctx;
-  };
+  const makeContext = (): ToneContext => ({
+    get currentTime() {
+      return 3.5 + (clock - wallStart) / 1000;
+    },
+    destination: {} as AudioNode,
+    state: "running",
+    createOscillator() {
+      let started = NaN;
+      const osc = {
+        type: "",
+        frequency: { value: 0 },
+        connect() {},
+        start(t: number) {
+          started = t;
+        },
+        stop(t: number) {
+          notes.push({
+            freq: osc.frequency.value,
+            at: Math.round(started * 1000),
+            dur: Math.round((t - started) * 1000),
+            gain: gainSet?.[0] ?? NaN,
+          });
+          // The envelope must begin with the note and fade out exactly as it stops.
+          if (gainSet?.[1] !== started)
+            faults.push(`gain set at ${gainSet?.[1]}, note at ${started}`);
+          if (ramp?.[0] !== 0.001 || ramp[1] !== t) faults.push(`ramp ${ramp}, stop at ${t}`);
+          if (osc.type !== "sine") faults.push(`wave ${osc.type}`);
+        },
+      };
+      return osc as unknown as OscillatorNode;
+    },
+    createGain() {
+      gainSet = undefined;
+      ramp = undefined;
+      return {
+        connect() {},
+        gain: {
+          setValueAtTime: (v: number, t: number) => (gainSet = [v, t]),
+          exponentialRampToValueAtTime: (v: number, t: number) => (ramp = [v, t]),
+        },
+      } as unknown as GainNode;
+    },
+  });
+  let gainSet: [number, number] | undefined;
+  let ramp: [number, number] | undefined;
   const player = createTonePlayer({
     now: () => clock,
-    setTimeout: (fn, ms) => timers.push({ at: clock + ms, fn }),
     createContext: () => {
       contextsMade++;
       if (opts.contextThrows) throw new Error("no output device");
       return opts.noContext ? null : makeContext();
     },
   });
-  const advance = (ms: number) => {
-    const end = clock + ms;
-    for (;;) {
-      timers.sort((a, b) => a.at - b.at);
-      const next = timers[0];
-      if (!next || next.at > end) break;
-      timers.shift();
-      clock = next.at;
-      next.fn();
-    }
-    clock = end;
+  return {
+    player,
+    notes,
+    faults,
+    advance: (ms: number) => {
+      clock += ms;
+    },
+    contexts: () => contextsMade,
   };
-  return { player, played, advance, contexts: () => contextsMade };
 }
 
-const round = (p: Played[]) => p.map((n) => [n.freq, Math.round(n.dur * 1000), n.gain]);
+/** [frequency, start ms on the context clock, duration ms, gain] per note. */
+const table = (n: Note[]) => n.map((x) => [x.freq, x.at, x.dur, x.gain]);
 
 describe("figures", () => {
-  it("plays the alert figures note by note after their delays", () => {
+  it("schedules every note of the alert figures on the context clock at once", () => {
     const t = fakeSetup();
     t.player.playAlertOn();
-    expect(round(t.played)).toEqual([[659.25, 150, 0.06]]);
-    t.advance(120);
-    expect(round(t.played)).toEqual([
-      [659.25, 150, 0.06],
-      [523.25, 180, 0.06],
+    expect(table(t.notes)).toEqual([
+      [659.25, 3500, 150, 0.06],
+      [523.25, 3620, 180, 0.06],
     ]);
-    expect(t.played[1]!.at - t.played[0]!.at).toBe(120);
-    t.played.length = 0;
+    t.notes.length = 0;
     t.advance(20000);
     t.player.playAlertOff();
-    t.advance(200);
-    expect(round(t.played)).toEqual([
-      [523.25, 150, 0.06],
-      [659.25, 200, 0.06],
+    expect(table(t.notes)).toEqual([
+      [523.25, 23500, 150, 0.06],
+      [659.25, 23620, 200, 0.06],
     ]);
+    expect(t.faults).toEqual([]);
   });
 
   it.each([
@@ -101,13 +108,21 @@ describe("figures", () => {
     [3, [523.25, 654.0625, 784.875, 1046.5]],
   ])("milestone chime %i plays %j", (index, freqs) => {
     const t = fakeSetup();
+    t.advance(1234);
     t.player.playMilestoneChime(index);
-    t.advance(400);
-    expect(t.played.map((n) => n.freq)).toEqual(freqs);
-    expect(t.played.map((n) => n.at - t.played[0]!.at)).toEqual(
-      [0, 100, 200, 300].slice(0, index + 1),
-    );
-    expect(t.played.every((n) => n.gain === 0.08)).toBe(true);
+    expect(t.notes.map((n) => n.freq)).toEqual(freqs);
+    expect(t.notes.map((n) => n.at)).toEqual([4734, 4834, 4934, 5034].slice(0, index + 1));
+    expect(t.notes.map((n) => n.dur)).toEqual([150, 150, 150, 200].slice(0, index + 1));
+    expect(t.notes.every((n) => n.gain === 0.08)).toBe(true);
+    expect(t.faults).toEqual([]);
+  });
+
+  it("plays a single tone now, with the given envelope", () => {
+    const t = fakeSetup();
+    t.advance(500);
+    t.player.playTone(440, 0.1, 0.2);
+    expect(table(t.notes)).toEqual([[440, 4000, 100, 0.2]]);
+    expect(t.faults).toEqual([]);
   });
 
   it("maps streaks to milestone indices by exact value", () => {
@@ -127,27 +142,25 @@ describe("alert gate", () => {
     t.player.playAlertOff(); // 9.999 s: dropped, not delayed
     t.advance(1);
     t.player.playAlertOff(); // exactly 10 s: plays
-    t.advance(10000);
-    expect(round(t.played)).toEqual([
-      [659.25, 150, 0.06],
-      [523.25, 180, 0.06],
-      [523.25, 150, 0.06],
-      [659.25, 200, 0.06],
+    expect(table(t.notes)).toEqual([
+      [659.25, 3500, 150, 0.06],
+      [523.25, 3620, 180, 0.06],
+      [523.25, 13500, 150, 0.06],
+      [659.25, 13620, 200, 0.06],
     ]);
-    expect(t.played[2]!.at - t.played[0]!.at).toBe(10000);
   });
 
   it("is not touched by chimes, which play while alerts are gated", () => {
     const t = fakeSetup();
     t.player.playAlertOn();
     t.advance(1000);
-    t.played.length = 0;
+    t.notes.length = 0;
     t.player.playMilestoneChime(0);
     t.player.playAlertOff(); // still gated from the alert-on 1 s ago
-    expect(round(t.played)).toEqual([[523.25, 150, 0.08]]);
+    expect(table(t.notes)).toEqual([[523.25, 4500, 150, 0.08]]);
     t.advance(9000);
     t.player.playAlertOff(); // 10 s after the alert-on, the chime did not renew the gate
-    expect(t.played).toHaveLength(2);
+    expect(t.notes.map((n) => n.at)).toEqual([4500, 13500, 13620]);
   });
 });
 
@@ -159,6 +172,7 @@ describe("tone context", () => {
     t.advance(500);
     t.player.playTone(440, 0.1, 0.1);
     expect(t.contexts()).toBe(1);
+    expect(t.notes).toHaveLength(5);
   });
 
   it.each([
@@ -171,7 +185,7 @@ describe("tone context", () => {
       t.player.playMilestoneChime(3);
       t.advance(500);
     }).not.toThrow();
-    expect(t.played).toHaveLength(0);
+    expect(t.notes).toHaveLength(0);
     expect(t.contexts()).toBe(1); // not retried on every tone
   });
 });

@@ -1,6 +1,9 @@
 // Short synthesised figures: a falling pair when a too-loud episode begins, a rising pair when
 // it ends, and a rising chime at calm-streak milestones. One output context serves the whole
 // run; where the platform has no audio output the figures are skipped and nothing else changes.
+// Every note of a figure is scheduled up front on the context's own clock: the page's timers
+// are clamped to about once a second while the window is hidden, which is how the program is
+// mostly used, and a late second note would smear the figure.
 
 export const ALERT_GATE_MS = 10000;
 export const MILESTONES: readonly number[] = [30, 60, 120, 300];
@@ -21,7 +24,6 @@ export interface ToneContext {
 export interface ToneDeps {
   /** Wall clock in milliseconds, for the alert gate. */
   now(): number;
-  setTimeout(fn: () => void, ms: number): unknown;
   /** Makes the output context; returning null or throwing means there is no audio output. */
   createContext(): ToneContext | null;
 }
@@ -49,7 +51,6 @@ export interface TonePlayer {
 export function createTonePlayer(overrides: Partial<ToneDeps> = {}): TonePlayer {
   const deps: ToneDeps = {
     now: () => Date.now(),
-    setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
     createContext: defaultCreateContext,
     ...overrides,
   };
@@ -69,34 +70,42 @@ export function createTonePlayer(overrides: Partial<ToneDeps> = {}): TonePlayer 
     return ctx;
   }
 
-  function playTone(freq: number, durationSec: number, gain: number): void {
+  function scheduleNote(
+    c: ToneContext,
+    freq: number,
+    start: number,
+    durationSec: number,
+    gain: number,
+  ): void {
+    const osc = c.createOscillator();
+    const amp = c.createGain();
+    osc.type = "sine";
+    osc.frequency.value = freq;
+    osc.connect(amp);
+    amp.connect(c.destination);
+    amp.gain.setValueAtTime(gain, start);
+    amp.gain.exponentialRampToValueAtTime(0.001, start + durationSec);
+    osc.start(start);
+    osc.stop(start + durationSec);
+  }
+
+  /** Notes are [delay ms from the figure's start, frequency Hz, duration s]. */
+  function playFigure(notes: readonly (readonly [number, number, number])[], gain: number): void {
     const c = context();
     if (!c) return;
     try {
       // Created outside a user gesture the context may start suspended; a refused resume
-      // only means this tone is not heard.
+      // only means this figure is not heard.
       if (c.state === "suspended" && c.resume) c.resume().catch(() => {});
       const t0 = c.currentTime;
-      const osc = c.createOscillator();
-      const amp = c.createGain();
-      osc.type = "sine";
-      osc.frequency.value = freq;
-      osc.connect(amp);
-      amp.connect(c.destination);
-      amp.gain.setValueAtTime(gain, t0);
-      amp.gain.exponentialRampToValueAtTime(0.001, t0 + durationSec);
-      osc.start(t0);
-      osc.stop(t0 + durationSec);
+      for (const [delay, freq, dur] of notes) scheduleNote(c, freq, t0 + delay / 1000, dur, gain);
     } catch {
       // No usable output: tones are a courtesy, never a failure.
     }
   }
 
-  function playFigure(notes: readonly (readonly [number, number, number])[], gain: number): void {
-    for (const [delay, freq, dur] of notes) {
-      if (delay === 0) playTone(freq, dur, gain);
-      else deps.setTimeout(() => playTone(freq, dur, gain), delay);
-    }
+  function playTone(freq: number, durationSec: number, gain: number): void {
+    playFigure([[0, freq, durationSec]], gain);
   }
 
   function gateOpen(): boolean {
