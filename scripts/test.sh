@@ -9,11 +9,12 @@ bash scripts/install-deps.sh || exit 1
 
 BUILD=build/test
 failed=()
+passed=0
 step() {
   local name=$1; shift
   echo
   echo "=== $name"
-  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+  if "$@"; then echo "=== $name: ok"; passed=$((passed + 1)); else echo "=== $name: FAILED"; failed+=("$name"); fi
 }
 
 configure_and_build() {
@@ -45,6 +46,7 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 
 echo
+echo "layers: $passed passed, ${#failed[@]} failed"
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "FAILED layers: ${failed[*]}"
   exit 1
