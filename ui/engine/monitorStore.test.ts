@@ -281,11 +281,19 @@ describe("resetSession and settings", () => {
     t.a().setActive(true);
     t.a().setThreshold(60);
     t.a().setSelectedMic("usb-1");
-    t.a().setLevel(100); // TOO_LOUD, episode
+    t.a().setLevel(20); // QUIET: a tick here starts a streak
     t.a().incrementSessionTime();
+    t.a().setLevel(100);
+    t.a().setLevel(100); // TOO_LOUD, episode
+    for (let i = 0; i < 1200; i++) t.a().incrementSessionTime(); // raises the vocal-rest flag
+    expect(t.a()).toMatchObject({ bestStreak: 1, showMicroRest: true, effectiveTier: 1 });
     t.a().setPaused(true);
     t.a().resetSession();
     expect(t.a()).toMatchObject({
+      bestStreak: 0,
+      lastMicroRestAt: 0,
+      effectiveTier: 0,
+      showMicroRest: false,
       peakLevel: 0,
       tooLoudCount: 0,
       sessionSeconds: 0,
