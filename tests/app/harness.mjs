@@ -15,6 +15,12 @@ const X11_TOOL = join(here, "x11.py");
 const PYTHON = "/usr/bin/python3";
 
 export const BIN = process.env.TONVELA_BIN;
+// Runs every file on this one X display (and its WebDriver on port 4900 + display) instead of
+// the numbers the files choose, for a machine where those are taken. Only with
+// --test-concurrency=1, as the files would otherwise share the display.
+const DISPLAY_OVERRIDE = process.env.TONVELA_TEST_DISPLAY
+  ? Number(process.env.TONVELA_TEST_DISPLAY)
+  : undefined;
 export const SCREEN = { width: 1280, height: 800 };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -68,7 +74,7 @@ export class Env {
   // display: one of the X display numbers reserved for these tests.
   static async start({ display, audio = false, scale } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
-    const env = new Env(display);
+    const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
       await env.#start({ audio, scale });
     } catch (error) {
@@ -360,6 +366,7 @@ export class Env {
   }
 
   async startDriver(port) {
+    if (DISPLAY_OVERRIDE !== undefined) port = 4900 + DISPLAY_OVERRIDE;
     const driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
     this.driver = new Driver(port, driver);
     await waitFor("WebKitWebDriver", async () => (await fetch(`${this.driver.base}/status`)).ok);
