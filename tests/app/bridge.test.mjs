@@ -250,10 +250,16 @@ test("addresses leave the program only as allowed web links, to the default brow
     { url: "javascript:alert(1)", ok: false },
     { url: "file:///etc/passwd", ok: false },
     { url: "https:///no-host", ok: false },
+    // Allowed, but no program here handles phone links: the launch's own error comes back.
+    { url: "tel:5551234", ok: false, launchError: true },
   ];
-  for (const { url, ok } of cases) {
+  for (const { url, ok, launchError = false } of cases) {
     const answer = await driver.invoke("opener.open_url", { url });
     assert.equal(answer.ok, ok, `${url}: ${JSON.stringify(answer)}`);
+    if (!ok) {
+      assert.equal(/not allowed/.test(answer.error), !launchError, `${url}: ${answer.error}`);
+      assert.match(answer.error, launchError ? /^opener\.open_url: \S/ : /\S/);
+    }
   }
   const refusedArgs = await driver.invoke("opener.open_url", { url: 42 });
   assert.equal(refusedArgs.ok, false);

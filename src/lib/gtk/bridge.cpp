@@ -28,15 +28,37 @@ void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std:
   g_object_unref(value);
 }
 
-// Shell facilities: the grant check has passed; each one vets its own arguments.
-CommandResult run_facility(const std::string& name, const nlohmann::json& args, MainWindow& main) {
+void reply_result(WebKitScriptMessageReply* reply, JSCContext* context,
+                  const CommandResult& result) {
+  if (result.ok) {
+    reply_json(reply, context, result.value);
+  } else {
+    reply_error(reply, result.value);
+  }
+}
+
+// Shell facilities: the grant check has passed; each one vets its own arguments and answers
+// through `reply`, possibly after this returns.
+void run_facility(const std::string& name, const nlohmann::json& args, MainWindow& main,
+                  WebKitScriptMessageReply* reply, JSCContext* context) {
   if (name == "opener.open_url") {
     CommandResult checked = check_open_url(args);
-    if (!checked.ok) return checked;
-    if (auto error = open_url(main.window(), checked.value)) return {false, *error};
-    return {true, "null"};
+    if (!checked.ok) {
+      reply_error(reply, checked.value);
+      return;
+    }
+    // The page hears back once the default program has started, or why it could not.
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    open_url(main.window(), checked.value, [reply, context](std::optional<std::string> error) {
+      reply_result(reply, context,
+                   error ? CommandResult{false, *error} : CommandResult{true, "null"});
+      g_object_unref(context);
+      webkit_script_message_reply_unref(reply);
+    });
+    return;
   }
-  return {false, name + " is not available in this build"};
+  reply_error(reply, name + " is not available in this build");
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -62,22 +84,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const std::string name = parsed["cmd"].get<std::string>();
   // No args at all means none; any other non-object is refused by the command.
   const nlohmann::json args = parsed.contains("args") ? parsed["args"] : nlohmann::json::object();
-  CommandResult result;
   switch (route_command(name)) {
     case Route::refused:
-      result = {false, refused_text(name)};
+      reply_error(reply, refused_text(name));
       break;
     case Route::host:
-      result = dispatch_command(name, args, main);
+      reply_result(reply, context, dispatch_command(name, args, main));
       break;
     case Route::facility:
-      result = run_facility(name, args, main);
+      run_facility(name, args, main, reply, context);
       break;
-  }
-  if (result.ok) {
-    reply_json(reply, context, result.value);
-  } else {
-    reply_error(reply, result.value);
   }
   return TRUE;
 }

@@ -1,30 +1,52 @@
 #include "opener.h"
 
 #include <string_view>
+#include <utility>
 
 #include "url_rule.h"
 
 namespace tonvela::gtk {
+namespace {
 
-std::optional<std::string> open_url(GtkWindow* parent, const std::string& url) {
-  if (!url_allowed(url)) return "opener.open_url: the address is not allowed: " + url;
+constexpr std::string_view kPrefix = "opener.open_url: ";
+
+struct PendingOpen {
+  OpenDone done;
+};
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingOpen*>(data);
+  GError* error = nullptr;
+  std::optional<std::string> outcome;
+  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    outcome = std::string(kPrefix) + (error ? error->message : "the address could not be opened");
+  }
+  if (error) g_error_free(error);
+  if (pending->done) pending->done(std::move(outcome));
+  delete pending;
+}
+
+}  // namespace
+
+void open_url(GtkWindow* parent, const std::string& url, OpenDone done) {
+  if (!url_allowed(url)) {
+    if (done) done(std::string(kPrefix) + "the address is not allowed: " + url);
+    return;
+  }
   GdkAppLaunchContext* launch =
       gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(parent)));
-  GError* error = nullptr;
-  const gboolean ok =
-      g_app_info_launch_default_for_uri(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error);
+  g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+                                          on_launched, new PendingOpen{std::move(done)});
   g_object_unref(launch);
-  if (ok) return std::nullopt;
-  std::string text = error ? error->message : "the address could not be opened";
-  if (error) g_error_free(error);
-  return "opener.open_url: " + text;
 }
 
 bool open_web_link(GtkWindow* parent, const char* uri) {
   if (!uri) return false;
   const std::string_view u(uri);
   if (!u.starts_with("https://") && !u.starts_with("http://")) return false;
-  return !open_url(parent, std::string(u)).has_value();
+  if (!url_allowed(u)) return false;
+  open_url(parent, std::string(u), nullptr);
+  return true;
 }
 
 }  // namespace tonvela::gtk

@@ -3,16 +3,25 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace tonvela::gtk {
 
-// Opens the URL when the URL rule allows it. Returns the refusal or the system's error text.
-std::optional<std::string> open_url(GtkWindow* parent, const std::string& url);
+// Told once how an open ended: nullopt when the default program was started, otherwise the
+// refusal or the system's error text.
+using OpenDone = std::function<void(std::optional<std::string> error)>;
+
+// Opens the URL when the URL rule allows it. A refused URL is reported before this returns;
+// otherwise the launch runs on the main loop without blocking it (finding and starting the
+// default program can mean waiting on D-Bus activation) and `done` is told when it ends.
+// `done` may be empty.
+void open_url(GtkWindow* parent, const std::string& url, OpenDone done);
 
 // For links the page tries to follow inside the view: only web addresses that the URL rule
-// allows leave the program, to the default browser. Returns true when it was handed over.
+// allows leave the program, to the default browser, without waiting for the launch. Returns
+// true when the launch was started.
 bool open_web_link(GtkWindow* parent, const char* uri);
 
 }  // namespace tonvela::gtk
