@@ -217,10 +217,6 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
-// GTK's own non-resizable mode sizes the window from the web view's natural size, which is the
-// page's content size, so the bar would keep the page's size. The window therefore stays
-// resizable for GTK, and "not resizable by the user" is expressed the way the window manager
-// reads it: equal minimum and maximum size hints.
 void MainWindow::on_web_process_terminated(WebKitWebView* view,
                                            WebKitWebProcessTerminationReason reason,
                                            gpointer data) {
@@ -237,6 +233,10 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view,
   webkit_web_view_load_uri(view, kPageEntryUri);
 }
 
+// GTK's own non-resizable mode sizes the window from the web view's natural size, which is the
+// page's content size, so the bar would keep the page's size. The window therefore stays
+// resizable for GTK, and "not resizable by the user" is expressed the way the window manager
+// reads it: equal minimum and maximum size hints.
 std::optional<std::string> MainWindow::set_resizable(bool resizable) {
   user_resizable_ = resizable;
   apply_size_hints();

@@ -130,7 +130,6 @@ Tray::Tray(MainWindow& main) {
   auto* indicator = static_cast<AppIndicator*>(
       g_object_new(tonvela_indicator_get_type(), "id", id.c_str(), "category", "ApplicationStatus",
                    "icon-theme-path", icon_dir_.c_str(), "icon-name", kTrayIconName, nullptr));
-  if (!indicator) throw std::runtime_error("cannot create the tray icon");
   indicator_ = indicator;
   app_indicator_set_title(indicator, std::string(kProductName).c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
