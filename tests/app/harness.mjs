@@ -221,6 +221,11 @@ export class Env {
     return this.x11("geometry", id);
   }
 
+  // The colour on screen at a point, [r, g, b].
+  pixel(x, y) {
+    return this.x11("pixel", Math.round(x), Math.round(y));
+  }
+
   // Open pop-up windows (menus) and the tray icon as an XEmbed tray shows it.
   openMenus() {
     return this.x11("menus");
@@ -262,6 +267,12 @@ export class Env {
   async writeConfig(record) {
     await mkdir(this.configDir, { recursive: true });
     await writeFile(this.configFile, JSON.stringify(record, null, 2));
+  }
+
+  // Capture streams that programs hold open on the audio daemon (its own loopback excluded).
+  async captureStreams() {
+    const { stdout } = await run("pactl", ["list", "short", "source-outputs"], { env: this.vars });
+    return stdout.split("\n").filter((line) => line.includes("protocol-native")).length;
   }
 
   async gdbus(...args) {

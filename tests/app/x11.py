@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Small X11 client for the application tests: finds the main window, reads its geometry and
-state, and sends it a close request the way a window manager's close button does."""
+state, reads a pixel off the screen, and sends it a close request the way a window manager's
+close button does."""
 import json
 import sys
 
@@ -121,6 +122,13 @@ def main():
         win = d.create_resource_object("window", int(sys.argv[2]))
         win.configure(x=int(sys.argv[3]), y=int(sys.argv[4]))
         d.sync()
+    elif command == "pixel":
+        # The colour on screen at a point, as [r, g, b].
+        image = d.screen().root.get_image(
+            int(sys.argv[2]), int(sys.argv[3]), 1, 1, X.ZPixmap, 0xFFFFFFFF
+        )
+        blue, green, red = image.data[0], image.data[1], image.data[2]
+        print(json.dumps([red, green, blue]))
     else:
         sys.exit("unknown command " + command)
 

@@ -178,15 +178,22 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                            gpointer) {
-  // The microphone, asked for by our own page, is granted without a prompt. Every other
-  // request (camera, notifications, location, other origins) is refused, and every request
-  // is answered so that no promise in the page stays pending.
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+  // Our own page gets the microphone without a prompt, and the names of the capture devices
+  // where WebKit asks for them: a refused device-info request leaves the device list without
+  // labels until capture has run once, so no microphone could be chosen by name before the
+  // first start. (WebKitGTK 2.50 does not ask; it names devices only after capture either way.)
+  // Every other request (camera, screen, notifications, location, other origins) is refused,
+  // and every request is answered so that no promise in the page stays pending.
+  const bool own_page = is_own_origin(webkit_web_view_get_uri(view));
+  if (own_page && WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_allow(request);
+    return TRUE;
+  }
+  if (own_page && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     if (webkit_user_media_permission_is_for_audio_device(media) &&
         !webkit_user_media_permission_is_for_video_device(media) &&
-        !webkit_user_media_permission_is_for_display_device(media) &&
-        is_own_origin(webkit_web_view_get_uri(view))) {
+        !webkit_user_media_permission_is_for_display_device(media)) {
       webkit_permission_request_allow(request);
       return TRUE;
     }
