@@ -102,11 +102,17 @@ export function BootstrapView() {
             <button
               type="button"
               className="btn-primary"
+              style={{ background: "var(--zone-loud)" }}
               onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
             >
               {isPaused ? t("app.resume") : t("app.pause")}
             </button>
-            <button type="button" className="btn-primary" onClick={() => audioMonitor.stop()}>
+            <button
+              type="button"
+              className="btn-primary"
+              style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
+              onClick={() => audioMonitor.stop()}
+            >
               {t("app.stop")}
             </button>
           </>
