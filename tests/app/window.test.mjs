@@ -182,8 +182,12 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     async () => (await env.readConfig())?.window_x === bar.x,
   );
 
-  // Leave and quit at once: the restore worker is still sleeping between its steps.
+  // Leave, and quit as soon as the restore has begun (its first steps lift the bar's size
+  // limits): the worker is then still sleeping between its later steps.
   await env.clickTray("Mini Mode");
+  await waitFor("the restore under way", async () => (await geometryOf(app)).max[0] !== 280, {
+    interval: 5,
+  });
   assert.deepEqual(await quit(app), { code: 0, signal: null });
 });
 
