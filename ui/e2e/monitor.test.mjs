@@ -152,12 +152,14 @@ describe("microphone lifecycle", () => {
       await button(page, "Pause").click();
       await button(page, "Resume").waitFor();
       assert.deepEqual(await sampleLevels(page, 500), new Array(10).fill(0));
-      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 0 });
+      // paused renders nothing: the context is suspended, the microphone stays open
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["suspended"], workers: 0 });
 
       await button(page, "Resume").click();
       await page.waitForFunction(
         () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
       );
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 1 });
 
       await button(page, "Stop").click();
       await button(page, "Start").waitFor();

@@ -4,8 +4,10 @@ import { createMonitorStore } from "./monitorStore";
 import { buildZoneTable, resetZoneClassifier, setCurrentZoneTable } from "./zones";
 
 type Fail = "context" | "resume" | "analyser" | "source";
+/** How the context answers suspend(): at once, later (held until released), or not at all. */
+type Suspend = "ok" | "held" | "rejects" | "throws";
 
-function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
+function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: Suspend } = {}) {
   let clock = 0;
   let nextId = 1;
   const intervals = new Map<number, { fn: () => void; ms: number; next: number }>();
@@ -31,9 +33,13 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
   const constraints: MediaStreamConstraints[] = [];
   const contexts: {
     closed: boolean;
+    state: string;
+    calls: string[];
     analyser?: { fftSize: number; smoothingTimeConstant: number };
     connectedTo: unknown[];
   }[] = [];
+  // Answers to suspend()/resume() held back by a "held" context, released by the test in any order.
+  const held: { op: string; answer: () => void }[] = [];
   const failure = new DOMException("device busy", "NotReadableError");
   let resolveGum: ((s: MediaStream) => void) | null = null;
 
@@ -56,14 +62,51 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
     },
     createAudioContext: (): MonitorAudioContext => {
       if (opts.fail === "context") throw failure;
-      const rec: (typeof contexts)[number] = { closed: false, connectedTo: [] };
+      const rec: (typeof contexts)[number] = {
+        closed: false,
+        state: "suspended",
+        calls: [],
+        connectedTo: [],
+      };
       contexts.push(rec);
+      const answer = (op: string, state: string): Promise<void> => {
+        rec.calls.push(op);
+        if (rec.closed) return Promise.reject(new DOMException("closed", "InvalidStateError"));
+        const settle = () => {
+          if (!rec.closed) rec.state = state;
+        };
+        if (opts.suspend !== "held" || rec.calls.length === 1) {
+          settle();
+          return Promise.resolve();
+        }
+        return new Promise((resolve) =>
+          held.push({
+            op,
+            answer: () => {
+              settle();
+              resolve();
+            },
+          }),
+        );
+      };
       return {
         sampleRate: 48000,
-        state: "suspended",
-        resume: () => (opts.fail === "resume" ? Promise.reject(failure) : Promise.resolve()),
+        get state() {
+          return rec.state;
+        },
+        resume: () =>
+          opts.fail === "resume" ? Promise.reject(failure) : answer("resume", "running"),
+        suspend: () => {
+          if (opts.suspend === "throws") throw failure;
+          if (opts.suspend === "rejects") {
+            rec.calls.push("suspend");
+            return Promise.reject(failure);
+          }
+          return answer("suspend", "suspended");
+        },
         close: async () => {
           rec.closed = true;
+          rec.state = "closed";
         },
         createAnalyser: () => {
           if (opts.fail === "analyser") throw failure;
@@ -113,6 +156,7 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error } = {}) {
     tracks,
     constraints,
     contexts,
+    held,
     failure,
     intervals,
     periods: () => [...intervals.values()].map((t) => t.ms).sort((a, b) => a - b),
@@ -192,8 +236,9 @@ describe("AudioMonitor states", () => {
     r.setSpectrum(255);
     r.frame();
     r.monitor.pause();
+    await Promise.resolve();
     expect(r.tracks[0]!.readyState).toBe("live");
-    expect(r.contexts[0]!.closed).toBe(false);
+    expect(r.contexts[0]).toMatchObject({ closed: false, state: "suspended" });
     expect(r.s()).toMatchObject({ isActive: true, isPaused: true, level: 0 });
     expect(r.rafPending()).toBe(false);
     expect(r.intervals.size).toBe(0);
@@ -202,9 +247,15 @@ describe("AudioMonitor states", () => {
 
     r.monitor.resume();
     expect(r.s().isPaused).toBe(false);
+    await Promise.resolve();
+    expect(r.contexts[0]!.state).toBe("running");
+    expect(r.contexts[0]!.calls).toEqual(["resume", "suspend", "resume"]);
+    expect(r.contexts).toHaveLength(1); // the same context and analyser go on
     r.setSpectrum(0);
     r.frame();
     expect(r.s().level).toBe(70); // 0.3·0 + 0.7·100: the smoother kept its value
+    r.monitor.resume(); // a second Resume while running asks nothing more
+    expect(r.contexts[0]!.calls).toHaveLength(3);
   });
 
   it.each([
@@ -285,6 +336,87 @@ describe("AudioMonitor states", () => {
     expect(r3.constraints).toHaveLength(2);
     expect(r3.s().isActive).toBe(true);
     expect(r3.contexts.filter((c) => !c.closed)).toHaveLength(1);
+  });
+});
+
+describe("AudioMonitor pause and the audio context", () => {
+  it.each<Suspend>(["rejects", "throws"])(
+    "a context whose suspend %s pauses and resumes all the same",
+    async (suspend) => {
+      const r = rig({ suspend });
+      await r.monitor.start("default");
+      expect(() => r.monitor.pause()).not.toThrow();
+      await Promise.resolve();
+      expect(r.s()).toMatchObject({ isActive: true, isPaused: true, level: 0 });
+      expect(r.intervals.size).toBe(0);
+      expect(r.tracks[0]!.readyState).toBe("live");
+
+      r.monitor.resume();
+      r.setSpectrum(102);
+      r.frame();
+      expect(r.s().level).toBe(40);
+      r.advance(1000);
+      expect(r.s().sessionSeconds).toBe(1);
+    },
+  );
+
+  it("stop while the suspend is unanswered releases everything, and the late answer changes nothing", async () => {
+    const r = rig({ suspend: "held" });
+    await r.monitor.start("default");
+    r.monitor.pause();
+    r.monitor.stop();
+    expect(r.tracks[0]!.readyState).toBe("ended");
+    expect(r.contexts[0]!.closed).toBe(true);
+    for (const h of r.held.splice(0)) h.answer();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(r.contexts[0]!.calls).toEqual(["resume", "suspend"]); // nothing asked of a closed context
+    expect(r.s()).toMatchObject({ isActive: false, isPaused: false, level: 0 });
+    expect(r.intervals.size).toBe(0);
+    expect(r.rafPending()).toBe(false);
+  });
+
+  it.each([
+    ["in order", [0, 1], ["resume", "suspend", "resume"]],
+    ["out of order", [1, 0], ["resume", "suspend", "resume", "resume"]],
+  ])(
+    "a quick Pause then Resume answered %s leaves the context running",
+    async (_, order, calls) => {
+      const r = rig({ suspend: "held" });
+      await r.monitor.start("default");
+      r.monitor.pause();
+      r.monitor.resume();
+      expect(r.rafPending()).toBe(true); // the loop does not wait for the platform
+      const answers = r.held.splice(0);
+      for (const i of order) {
+        answers[i]!.answer();
+        await Promise.resolve();
+        await Promise.resolve();
+      }
+      // A platform that applied the suspend last is asked to resume again.
+      for (const h of r.held.splice(0)) h.answer();
+      expect(r.contexts[0]!.state).toBe("running");
+      expect(r.contexts[0]!.calls).toEqual(calls);
+    },
+  );
+
+  it("a Pause after a quick Resume wins when the platform applies the resume last", async () => {
+    const r = rig({ suspend: "held" });
+    await r.monitor.start("default");
+    r.monitor.pause();
+    r.monitor.resume();
+    r.monitor.pause();
+    const [suspend1, resume, suspend2] = r.held.splice(0);
+    for (const h of [suspend1, suspend2, resume]) {
+      h!.answer();
+      await Promise.resolve();
+      await Promise.resolve();
+    }
+    expect(r.contexts[0]!.state).toBe("running");
+    for (const h of r.held.splice(0)) h.answer();
+    expect(r.contexts[0]!.state).toBe("suspended");
+    expect(r.contexts[0]!.calls).toEqual(["resume", "suspend", "resume", "suspend", "suspend"]);
+    expect(r.s().isPaused).toBe(true);
   });
 });
 

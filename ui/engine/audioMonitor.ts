@@ -29,6 +29,7 @@ export interface MonitorAudioContext {
   readonly sampleRate: number;
   readonly state: string;
   resume(): Promise<void>;
+  suspend(): Promise<void>;
   close(): Promise<void>;
   createAnalyser(): AnalyserNode;
   createMediaStreamSource(stream: MediaStream): MediaStreamAudioSourceNode;
@@ -112,6 +113,8 @@ export class AudioMonitor {
   private frameTimerMs = 0;
   /** Visible, but display frames stopped coming: the frame-pace timer drives the loop. */
   private starved = false;
+  /** Suspend or resume requests to the current context still unanswered. */
+  private renderingPending = 0;
   private pendingStart: Promise<void> | null = null;
   private pendingGeneration = 0;
   private generation = 0;
@@ -183,6 +186,7 @@ export class AudioMonitor {
     this.context = null;
     this.analyser = null;
     this.source = null;
+    this.renderingPending = 0;
     const st = this.deps.store.getState();
     st.setActive(false);
     st.setLevel(0);
@@ -194,11 +198,46 @@ export class AudioMonitor {
     const st = this.deps.store.getState();
     st.setPaused(true);
     st.setLevel(0);
+    // Paused should cost next to nothing, yet the microphone stays open so Resume is instant.
+    // A running context keeps rendering its graph on the audio thread although nobody reads the
+    // analyser; suspending it stops that work, while the capture stream and its tracks stay live.
+    // (The open capture itself keeps costing a little; that is the price of an instant Resume.)
+    if (this.context) this.setRendering(this.context, false);
   }
 
   resume(): void {
     this.deps.store.getState().setPaused(false);
+    // The loop starts at once: until the context runs again the analyser still holds the last
+    // spectrum from before the pause, which only shows for a frame or two.
+    if (this.context && this.tickTimer === null) this.setRendering(this.context, true);
     this.beginLoop();
+  }
+
+  /**
+   * Suspends or resumes the context's rendering. A platform that refuses is ignored: the
+   * monitor works the same, it only keeps rendering while paused. Should the answers come out
+   * of order and leave the context against the latest wish, that wish is asked for once more;
+   * a context stopped meanwhile is left alone.
+   */
+  private setRendering(context: MonitorAudioContext, running: boolean): void {
+    const answered = (): void => {
+      if (this.context !== context) return;
+      this.renderingPending--;
+      const wanted = this.tickTimer !== null;
+      if (this.renderingPending === 0 && running !== wanted) {
+        if ((context.state === "running") !== wanted) this.setRendering(context, wanted);
+      }
+    };
+    const refused = (): void => {
+      if (this.context === context) this.renderingPending--;
+    };
+    try {
+      const answer = running ? context.resume() : context.suspend();
+      this.renderingPending++;
+      answer.then(answered, refused);
+    } catch {
+      // refused outright: keep going as before
+    }
   }
 
   private beginLoop(): void {
