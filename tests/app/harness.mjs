@@ -2,7 +2,7 @@
 // daemon with a virtual microphone, home folder and (when a test needs the page) WebKitWebDriver,
 // plus small helpers to read the window, the settings file and the tray over D-Bus.
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, mkdir, readFile, rm, writeFile, access } from "node:fs/promises";
+import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -193,6 +193,38 @@ export class Env {
     return { stop: () => stop(player) };
   }
 
+  // Plays a tone that is on for `on` seconds and off for `off` seconds, over and over, into the
+  // virtual microphone until stopped: a level that keeps changing, like speech with pauses.
+  async playBursts({ frequency = 1000, on = 1.5, off = 1.5, cycles = 100, volume = 0.5 } = {}) {
+    const wav = join(this.dir, `bursts-${frequency}-${on}-${off}.wav`);
+    await run("sox", [
+      "-n",
+      "-r",
+      "44100",
+      "-c",
+      "1",
+      wav,
+      "synth",
+      String(on),
+      "sine",
+      String(frequency),
+      "vol",
+      String(volume),
+      "pad",
+      "0",
+      String(off),
+      "repeat",
+      String(cycles - 1),
+    ]);
+    const player = this.spawn("paplay", ["--device=tonvela_feed", wav]);
+    return { stop: () => stop(player) };
+  }
+
+  // Ends one process this environment started (SIGTERM, then SIGKILL).
+  stopProcess(child) {
+    return stop(child);
+  }
+
   // Starts the program directly (not through WebDriver); extra variables only for it.
   async launch(args = [], extraVars = {}) {
     const saved = this.vars;
@@ -224,6 +256,53 @@ export class Env {
   // The colour on screen at a point, [r, g, b].
   pixel(x, y) {
     return this.x11("pixel", Math.round(x), Math.round(y));
+  }
+
+  // How many colours a window shows, and which when it is only one: a page that has drawn
+  // anything shows many.
+  windowColours(id) {
+    return this.x11("colours", id);
+  }
+
+  // Reports the window's moves, resizes and size-hint changes as the X server sends them, until
+  // the window is destroyed. `events` fills as they come; `next(what, test)` waits for the first
+  // event from now on that passes `test`.
+  async watchWindow(id) {
+    const child = this.spawn(PYTHON, [X11_TOOL, "watch", String(id)]);
+    const events = [];
+    const waiters = new Set();
+    let buffer = "";
+    child.stdout.on("data", (chunk) => {
+      buffer += chunk;
+      let newline;
+      while ((newline = buffer.indexOf("\n")) >= 0) {
+        const event = JSON.parse(buffer.slice(0, newline));
+        buffer = buffer.slice(newline + 1);
+        events.push(event);
+        for (const w of waiters) w(event);
+      }
+    });
+    const next = (what, test, timeout = 15000) =>
+      new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          waiters.delete(check);
+          reject(new Error(`timed out waiting for ${what}; events: ${JSON.stringify(events)}`));
+        }, timeout);
+        const check = (event) => {
+          if (!test(event)) return;
+          clearTimeout(timer);
+          waiters.delete(check);
+          resolve(event);
+        };
+        waiters.add(check);
+      });
+    await next("the window watcher", (e) => e.watching === id);
+    return { events, next, stop: () => stop(child) };
+  }
+
+  // Whether an XEmbed tray runs on this display.
+  trayOwned() {
+    return this.x11("trayowner");
   }
 
   // Open pop-up windows (menus) and the tray icon as an XEmbed tray shows it.
@@ -394,6 +473,26 @@ export class Env {
   }
 }
 
+// An environment of its own for one test (no settings, windows, tray or programs left over from
+// another test), stopped when the test ends, also when it fails.
+export async function envForTest(t, options) {
+  const env = await Env.start(options);
+  t.after(() => env.stop());
+  return env;
+}
+
+// Threads of a process that carry the process's own name: the ones it started without naming
+// them (the window's restore worker is one). Library threads name themselves.
+export async function unnamedThreads(pid) {
+  const read = (tid) => readFile(`/proc/${pid}/task/${tid}/comm`, "utf8").catch(() => null);
+  const own = await read(pid);
+  const found = new Set();
+  for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
+    if (Number(tid) !== pid && (await read(tid)) === own) found.add(Number(tid));
+  }
+  return found;
+}
+
 export const TRAY_PATH = "/org/ayatana/NotificationItem/com_merobin_tonvela";
 export const TRAY_MENU_PATH = `${TRAY_PATH}/Menu`;
 
@@ -517,5 +616,6 @@ export async function launchWithDriver(env, port) {
     return url.startsWith("tonvela://app/") && ready === "complete";
   });
   const window = await waitFor("the main window", () => env.findWindow());
-  return { driver, window };
+  const { stdout } = await run("pgrep", ["-P", String(driver.process.pid)]);
+  return { driver, window, program: Number(stdout.trim().split("\n")[0]) };
 }

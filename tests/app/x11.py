@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Small X11 client for the application tests: finds the main window, reads its geometry and
 state, reads a pixel off the screen, and sends it a close request the way a window manager's
-close button does."""
+close button does. "watch" runs on, reporting the window's changes as they happen."""
 import json
 import sys
 
@@ -79,6 +79,46 @@ def close(d, win):
     d.flush()
 
 
+def colours(d, win):
+    """The colours the window shows: how many, and which one when there is only one."""
+    geo = win.get_geometry()
+    try:
+        image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
+    except error.BadMatch:  # not viewable
+        return {"count": 0, "only": None}
+    data = image.data
+    found = {bytes(data[i : i + 3]) for i in range(0, len(data), 4)}
+    only = found.pop()[::-1].hex() if len(found) == 1 else None
+    return {"count": len(found) + (1 if only else 0), "only": only}
+
+
+def watch(d, win):
+    """One JSON line per change of the window's place, size or size hints, as the X server
+    reports it, until the window is destroyed. The first line tells that watching has begun, so
+    nothing that happens after it is missed."""
+    hints_atom = d.intern_atom("WM_NORMAL_HINTS")
+    win.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+    d.sync()
+
+    def say(record):
+        print(json.dumps(record), flush=True)
+
+    say({"watching": win.id})
+    while True:
+        event = d.next_event()
+        if event.type == X.ConfigureNotify and event.window.id == win.id:
+            say({"configure": [event.x, event.y, event.width, event.height]})
+        elif event.type == X.PropertyNotify and event.atom == hints_atom:
+            try:
+                hints = win.get_wm_normal_hints()
+            except error.BadWindow:
+                continue
+            say({"hints": [[hints.min_width, hints.min_height], [hints.max_width, hints.max_height]]})
+        elif event.type == X.DestroyNotify and event.window.id == win.id:
+            say({"destroyed": True})
+            return
+
+
 def main():
     d = display.Display()
     command = sys.argv[1]
@@ -129,6 +169,14 @@ def main():
         )
         blue, green, red = image.data[0], image.data[1], image.data[2]
         print(json.dumps([red, green, blue]))
+    elif command == "colours":
+        print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
+    elif command == "watch":
+        watch(d, d.create_resource_object("window", int(sys.argv[2])))
+    elif command == "trayowner":
+        # Whether an XEmbed tray has taken the system tray selection of the screen.
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S%d" % d.get_default_screen()))
+        print(json.dumps(owner != X.NONE))
     else:
         sys.exit("unknown command " + command)
 
