@@ -106,8 +106,11 @@ export class Env {
     };
     if (scale) this.vars.GDK_SCALE = String(scale);
 
+    // Without -noreset the server starts over whenever its last client leaves (the readiness
+    // probe below, a program that quit), and a program connecting meanwhile is turned away.
     this.spawn("Xvfb", [
       `:${this.display}`,
+      "-noreset",
       "-screen",
       "0",
       `${SCREEN.width}x${SCREEN.height}x24`,
@@ -433,6 +436,25 @@ export class Env {
         items.push({ id: Number(m[1]), label: label[1], enabled: enabled?.[1] !== "false" });
     }
     return items;
+  }
+
+  // A click on a tray menu item, looked up ahead so that making it is a single bus call.
+  async trayClicker(label) {
+    const service = await this.trayService();
+    const item = (await this.trayMenu()).find((i) => i.label === label);
+    if (!item) throw new Error(`no tray item ${label}`);
+    const args = ["--dest", service, "--object-path", TRAY_MENU_PATH];
+    return () =>
+      this.gdbus(
+        ...args,
+        "--method",
+        "com.canonical.dbusmenu.Event",
+        "--",
+        String(item.id),
+        "clicked",
+        "<int32 0>",
+        "0",
+      );
   }
 
   // Clicks a tray menu item the way a tray host does.

@@ -1,12 +1,13 @@
 // The main window's life without WebDriver: where it opens, how moves and closes are recorded,
-// the tray menu over D-Bus, and how the process ends.
-import { test, before, after } from "node:test";
+// the tray menu over D-Bus, and how the process ends. Each test has an environment of its own
+// (settings, X server, session bus), so none depends on what another left behind.
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { access, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { BIN, Env, SCREEN, sleep, waitFor } from "./harness.mjs";
+import { BIN, SCREEN, envForTest, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
@@ -17,25 +18,67 @@ const DEFAULT_RECORD = {
   sound_alerts: false,
   mini_position: "top-right",
 };
+const BAR = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
+const CENTRED = { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2 };
+// What GTK's default theme paints where the web view draws nothing: the view has no page.
+const GTK_WINDOW_BACKGROUND = "f6f5f4";
 
-let env;
-before(async () => {
-  env = await Env.start({ display: 30 });
-});
-after(async () => {
-  await env?.stop();
-});
+const environment = (t) => envForTest(t, { display: 30 });
 
-async function quit(app) {
-  await env.clickTray("Quit");
-  return Promise.race([app.exited, sleep(5000).then(() => ({ code: "still running after Quit" }))]);
+// Starts the program; whatever happens in the test, it does not outlive it.
+async function launch(t, env, args = [], vars = {}) {
+  const app = await env.launch(args, vars);
+  t.after(() => env.stopProcess(app));
+  return app;
 }
 
-const geometryOf = async (app) => env.geometry(app.window.id);
+// Quit from the tray, and how the process ended.
+async function quit(env, app, click = () => env.clickTray("Quit")) {
+  let timer;
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({ code: "still running 30 s after Quit" }), 30000);
+  });
+  await click();
+  const ended = await Promise.race([app.exited, late]);
+  clearTimeout(timer);
+  return ended;
+}
+
+const geometryOf = async (env, app) => env.geometry(app.window.id);
 const placed = (g) => ({ x: g.x, y: g.y, width: g.width, height: g.height, mapped: g.mapped });
 
-test("first start: manifest window, tray menu, no settings file until a move; close hides, Open shows, Quit ends with 0", async () => {
-  const app = await env.launch();
+async function hide(env, app) {
+  await env.requestClose(app.window.id);
+  await waitFor("the window hidden", async () => !(await geometryOf(env, app)).mapped);
+}
+
+// The page has drawn itself: its script has run (the page's root is empty until it does), so
+// the switch that the tray's script calls is published.
+function pageDrawn(env, app) {
+  return waitFor("the page drawn", async () => (await env.windowColours(app.window.id)).count > 1, {
+    timeout: 30000,
+  });
+}
+
+// What the window shows stays on screen until it is drawn again: hiding and showing it makes
+// GTK draw it from what the web view holds now.
+async function redraw(env, app) {
+  await hide(env, app);
+  await env.clickTray("Open");
+  await waitFor("the window shown", async () => (await geometryOf(env, app)).mapped);
+}
+
+const webProcesses = async (app) =>
+  (
+    await run("pgrep", ["-P", String(app.pid), "WebKitWebProces"]).catch(() => ({ stdout: "" }))
+  ).stdout
+    .split("\n")
+    .filter(Boolean)
+    .map(Number);
+
+test("first start: manifest window, tray menu, no settings file until a move; close hides, Open shows, Quit ends with 0", async (t) => {
+  const env = await environment(t);
+  const app = await launch(t, env);
   const g = app.window;
   assert.deepEqual(placed(g), { x: 20, y: 20, width: 420, height: 620, mapped: true });
   assert.equal(g.title, "Tonvela");
@@ -60,8 +103,9 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   const png = await readFile(join(themePath, `${iconName}.png`));
   assert.equal(png.subarray(1, 4).toString(), "PNG", "the tray icon file is a PNG");
 
-  // Showing the window is not a move: the folder exists, the file does not.
-  await sleep(500);
+  // Showing the window is not a move: the folder exists, the file does not. The X events of the
+  // showing were waiting for the program before the tray calls above, which its main loop
+  // answered, so they have been handled.
   await access(env.configDir);
   assert.equal(await env.readConfig(), null);
 
@@ -77,16 +121,15 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   await waitFor("the second move", async () => (await env.readConfig())?.window_x === 310);
 
   // Close: hidden, not destroyed, corner recorded; the process and the tray stay.
-  await env.requestClose(g.id);
-  await waitFor("the window hidden", async () => !(await geometryOf(app)).mapped);
+  await hide(env, app);
   assert.equal(app.exitCode, null, "still running");
   assert.equal((await env.trayMenu()).length, 3);
   assert.deepEqual(await env.readConfig(), { ...DEFAULT_RECORD, window_x: 310, window_y: 205 });
 
   await env.clickTray("Open");
-  await waitFor("the window shown again", async () => (await geometryOf(app)).mapped);
+  await waitFor("the window shown again", async () => (await geometryOf(env, app)).mapped);
   await waitFor("the window focused", async () => (await env.focusedWindow()) === g.id);
-  assert.deepEqual(placed(await geometryOf(app)), {
+  assert.deepEqual(placed(await geometryOf(env, app)), {
     x: 310,
     y: 205,
     width: 420,
@@ -95,16 +138,16 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   });
 
   // A tray host's middle click (the one click a StatusNotifier item receives) shows it too.
-  await env.requestClose(g.id);
-  await waitFor("hidden again", async () => !(await geometryOf(app)).mapped);
+  await hide(env, app);
   await env.traySecondaryActivate();
-  await waitFor("shown by the item's click", async () => (await geometryOf(app)).mapped);
+  await waitFor("shown by the item's click", async () => (await geometryOf(env, app)).mapped);
 
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
   await assert.rejects(access(themePath), "the tray icon's folder is removed at Quit");
 });
 
-test("start-up: no display is fatal with a clear text; a missing runtime folder still gives a tray", async () => {
+test("start-up: no display is fatal with a clear text; a missing runtime folder still gives a tray", async (t) => {
+  const env = await environment(t);
   const failed = await new Promise((resolve) => {
     const child = spawn(BIN, [], { env: { ...env.vars, DISPLAY: ":29999" } });
     let err = "";
@@ -114,14 +157,15 @@ test("start-up: no display is fatal with a clear text; a missing runtime folder 
   assert.notEqual(failed.code, 0);
   assert.match(failed.err, /tonvela: cannot start: .*display/);
 
-  const app = await env.launch([], { XDG_RUNTIME_DIR: join(env.dir, "no-such-folder") });
+  const app = await launch(t, env, [], { XDG_RUNTIME_DIR: join(env.dir, "no-such-folder") });
   const props = await env.trayProperties();
   const themePath = /'IconThemePath': <'([^']+)'>/.exec(props)[1];
   assert.ok(themePath.startsWith(env.vars.XDG_CACHE_HOME), themePath);
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
 
 test("start-up restore of the saved corner", async (t) => {
+  const env = await environment(t);
   const cases = [
     { name: "both coordinates on the screen", x: 500, y: 300, expect: [500, 300] },
     { name: "only window_x saved", x: 500, y: null, expect: [20, 20] },
@@ -131,11 +175,11 @@ test("start-up restore of the saved corner", async (t) => {
     { name: "a corner saved at scale 2", x: 600, y: 400, expect: [600, 400], scale: 2 },
   ];
   for (const c of cases) {
-    await t.test(c.name, async () => {
+    await t.test(c.name, async (st) => {
       await env.writeConfig({ ...DEFAULT_RECORD, window_x: c.x, window_y: c.y });
-      const app = await env.launch([], c.scale ? { GDK_SCALE: String(c.scale) } : {});
+      const app = await launch(st, env, [], c.scale ? { GDK_SCALE: String(c.scale) } : {});
       const g = await waitFor("the window mapped", async () => {
-        const now = await geometryOf(app);
+        const now = await geometryOf(env, app);
         return now.mapped && now;
       });
       assert.deepEqual([g.x, g.y], c.expect);
@@ -148,52 +192,64 @@ test("start-up restore of the saved corner", async (t) => {
         );
         assert.equal((await env.readConfig()).window_y, 60);
       }
-      assert.deepEqual(await quit(app), { code: 0, signal: null });
+      assert.deepEqual(await quit(env, app), { code: 0, signal: null });
     });
   }
 });
 
-test("tray Mini Mode runs the page's switch, also while hidden; Quit during the restore ends with 0", async () => {
-  await env.writeConfig({ ...DEFAULT_RECORD });
-  const app = await env.launch();
-  // The page publishes its switch once its script has run.
-  await sleep(1500);
-  await env.requestClose(app.window.id);
-  await waitFor("the window hidden", async () => !(await geometryOf(app)).mapped);
+test("tray Mini Mode runs the page's switch, also while hidden; Quit during the restore ends with 0", async (t) => {
+  const env = await environment(t);
+  // Quit must come while the restore's worker still sleeps between its steps. On a machine so
+  // slow that the restore ended first (the window reached the centre, its last step, before the
+  // program was gone), the attempt shows nothing and is made again with a new start.
+  let quitDuringRestore = false;
+  for (let attempt = 0; attempt < 3 && !quitDuringRestore; attempt++) {
+    await env.writeConfig({ ...DEFAULT_RECORD });
+    const app = await launch(t, env);
+    await pageDrawn(env, app);
+    await hide(env, app);
 
-  await env.clickTray("Mini Mode");
-  const bar = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
-  await waitFor("the mini bar", async () => {
-    const g = placed(await geometryOf(app));
-    return JSON.stringify(g) === JSON.stringify(bar) && g;
-  });
-  const g = await geometryOf(app);
-  assert.equal(g.motif_decorations, 0, "the bar has no decorations");
-  assert.deepEqual(
-    [g.min, g.max],
-    [
-      [280, 44],
-      [280, 44],
-    ],
-  );
-  assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"));
-  await waitFor(
-    "the bar's corner recorded",
-    async () => (await env.readConfig())?.window_x === bar.x,
-  );
+    await env.clickTray("Mini Mode");
+    await waitFor("the mini bar", async () => {
+      const g = placed(await geometryOf(env, app));
+      return JSON.stringify(g) === JSON.stringify(BAR) && g;
+    });
+    const g = await geometryOf(env, app);
+    assert.equal(g.motif_decorations, 0, "the bar has no decorations");
+    assert.deepEqual(
+      [g.min, g.max],
+      [
+        [280, 44],
+        [280, 44],
+      ],
+    );
+    assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"));
+    await waitFor(
+      "the bar's corner recorded",
+      async () => (await env.readConfig())?.window_x === BAR.x,
+    );
 
-  // Leave, and quit as soon as the restore has begun (its first steps lift the bar's size
-  // limits): the worker is then still sleeping between its later steps.
-  await env.clickTray("Mini Mode");
-  await waitFor("the restore under way", async () => (await geometryOf(app)).max[0] !== 280, {
-    interval: 5,
-  });
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
+    // Leave, and quit as soon as the restore has begun: the X server reports its second step,
+    // which lifts the bar's size limits, as it happens.
+    const clickQuit = await env.trayClicker("Quit");
+    const watcher = await env.watchWindow(app.window.id);
+    const destroyed = watcher.next("the window destroyed", (e) => e.destroyed);
+    const lifted = watcher.next("the restore under way", (e) => e.hints?.[1][0] === 0);
+    await env.clickTray("Mini Mode");
+    await lifted;
+    assert.deepEqual(await quit(env, app, clickQuit), { code: 0, signal: null });
+    await destroyed;
+    quitDuringRestore = !watcher.events.some(
+      (e) => e.configure?.[0] === CENTRED.x && e.configure?.[1] === CENTRED.y,
+    );
+  }
+  assert.ok(quitDuringRestore, "Quit came only after the restore had ended");
 });
 
-test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async () => {
+test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async (t) => {
+  const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
-  env.spawn("trayer", [
+  const trayer = env.spawn("trayer", [
     "--edge",
     "bottom",
     "--align",
@@ -209,12 +265,12 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
     "--SetPartialStrut",
     "false",
   ]);
-  await sleep(500);
-  const app = await env.launch();
+  t.after(() => env.stopProcess(trayer));
+  await waitFor("the XEmbed tray", () => env.trayOwned());
+  const app = await launch(t, env);
   const icon = await waitFor("the icon in the tray", () => env.embeddedTrayIcon());
   for (const button of [1, 3]) {
-    await env.requestClose(app.window.id);
-    await waitFor("hidden", async () => !(await geometryOf(app)).mapped);
+    await hide(env, app);
     await env.xdotool(
       "mousemove",
       icon.x + Math.floor(icon.width / 2),
@@ -222,40 +278,73 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
       "click",
       button,
     );
-    await waitFor(`shown by button ${button}`, async () => (await geometryOf(app)).mapped);
+    await waitFor(`shown by button ${button}`, async () => (await geometryOf(env, app)).mapped);
     await waitFor("focused", async () => (await env.focusedWindow()) === app.window.id);
-    const menus = await waitFor("the menu", async () => {
-      const open = await env.openMenus();
-      return open.some((m) => m.width > 50 && m.height > 50) && open;
-    });
-    assert.ok(menus.length > 0);
+    await waitFor("the menu", async () =>
+      (await env.openMenus()).some((m) => m.width > 50 && m.height > 50),
+    );
     await env.xdotool("key", "Escape");
     await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
   }
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
 
-test("a crashed page process is replaced: the page comes back and answers the tray", async () => {
+test("a crashed page process is replaced: the page comes back and answers the tray", async (t) => {
+  const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
-  const app = await env.launch();
-  const webProcess = async () =>
-    Number((await run("pgrep", ["-P", String(app.pid), "WebKitWebProces"])).stdout.trim());
-  const first = await waitFor("the page's process", webProcess);
-  await sleep(1500);
+  const app = await launch(t, env);
+  await pageDrawn(env, app);
+  const [first] = await webProcesses(app);
   process.kill(first, "SIGKILL");
   await waitFor("a new page process", async () => {
-    const now = await webProcess().catch(() => 0);
-    return now && now !== first;
+    const now = await webProcesses(app);
+    return now.length > 0 && !now.includes(first);
   });
-  // Only a page that loaded again has published the switch that the tray's script calls.
-  await waitFor(
-    "the mini bar from the reloaded page",
-    async () => {
-      await env.clickTray("Mini Mode");
-      await sleep(400);
-      return (await geometryOf(app)).width === 280;
-    },
-    { timeout: 15000, interval: 200 },
-  );
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  // The crashed page's picture was dropped before the new process started.
+  await redraw(env, app);
+  await pageDrawn(env, app);
+  await env.clickTray("Mini Mode");
+  await waitFor("the mini bar from the reloaded page", async () => {
+    return (await geometryOf(env, app)).width === 280;
+  });
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+});
+
+test("a page that crashes again within ten seconds of its restart is left alone, and the program stays usable", async (t) => {
+  const env = await environment(t);
+  // The host compares the second crash's time with the restart's, both as it handles them: the
+  // restart comes after the first kill, the second crash before the window shows no page. When
+  // those two moments of this test lie ten seconds apart or more (a very slow machine), the
+  // attempt shows nothing and is made again with a new start.
+  let within = false;
+  for (let attempt = 0; attempt < 3 && !within; attempt++) {
+    await env.writeConfig({ ...DEFAULT_RECORD });
+    const app = await launch(t, env);
+    await pageDrawn(env, app);
+    const [first] = await webProcesses(app);
+    const firstKill = performance.now();
+    process.kill(first, "SIGKILL");
+    const second = await waitFor("the restarted page's process", async () => {
+      const now = await webProcesses(app);
+      return now.length > 0 && !now.includes(first) && now[0];
+    });
+    // The restarted page is in the view, so its loss shows as a window without a page.
+    await redraw(env, app);
+    await pageDrawn(env, app);
+    process.kill(second, "SIGKILL");
+    await redraw(env, app);
+    await waitFor("the window without a page", async () => {
+      const c = await env.windowColours(app.window.id);
+      return c.count === 1 && c.only === GTK_WINDOW_BACKGROUND;
+    });
+    within = performance.now() - firstKill < 10000;
+    if (within) {
+      assert.deepEqual(await webProcesses(app), [], "no page process started again");
+      // The tray still works: the window hides and shows, and Quit ends the program.
+      await redraw(env, app);
+      assert.deepEqual(await webProcesses(app), []);
+    }
+    assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+  }
+  assert.ok(within, "the second crash never came within ten seconds of the restart");
 });

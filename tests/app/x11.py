@@ -76,7 +76,7 @@ def close(d, win):
         window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
     )
     win.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()
 
 
 def colours(d, win):
