@@ -88,8 +88,8 @@ def colours(d, win):
         return {"count": 0, "only": None}
     data = image.data
     found = {bytes(data[i : i + 3]) for i in range(0, len(data), 4)}
-    only = found.pop()[::-1].hex() if len(found) == 1 else None
-    return {"count": len(found) + (1 if only else 0), "only": only}
+    only = next(iter(found))[::-1].hex() if len(found) == 1 else None
+    return {"count": len(found), "only": only}
 
 
 def watch(d, win):
@@ -113,7 +113,9 @@ def watch(d, win):
                 hints = win.get_wm_normal_hints()
             except error.BadWindow:
                 continue
-            say({"hints": [[hints.min_width, hints.min_height], [hints.max_width, hints.max_height]]})
+            if hints is not None:
+                size = [[hints.min_width, hints.min_height], [hints.max_width, hints.max_height]]
+                say({"hints": size})
         elif event.type == X.DestroyNotify and event.window.id == win.id:
             say({"destroyed": True})
             return
@@ -175,8 +177,8 @@ def main():
         watch(d, d.create_resource_object("window", int(sys.argv[2])))
     elif command == "trayowner":
         # Whether an XEmbed tray has taken the system tray selection of the screen.
-        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S%d" % d.get_default_screen()))
-        print(json.dumps(owner != X.NONE))
+        selection = d.intern_atom("_NET_SYSTEM_TRAY_S%d" % d.get_default_screen())
+        print(json.dumps(d.get_selection_owner(selection) != X.NONE))
     else:
         sys.exit("unknown command " + command)
 
