@@ -126,10 +126,29 @@ TEST_F(Commands, RefusalsNameTheCommandOrKeyAndChangeNothing) {
 }
 
 TEST_F(Commands, RefusalTextOfAHostileNameStaysShortAndQuoted) {
-  const std::string name = std::string(5000, 'x') + "\"\n";
-  const std::string text = refused_text(name);
-  EXPECT_LT(text.size(), 200u);
-  EXPECT_EQ(text.find('\n'), std::string::npos);
+  // The name is quoted as a JSON string, so it cannot end the quote or break the line, and cut
+  // after 100 bytes.
+  const std::string hundred(100, 'x');
+  const struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"a\"b", R"("a\"b")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"line\nbreak\r\ttab", R"("line\nbreak\r\ttab")"},
+      {std::string("nul\0\x01", 5), R"("nul\u0000\u0001")"},
+      {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+      {hundred, '"' + hundred + '"'},
+      {hundred + "\"\n", '"' + hundred + "\"..."},
+      {std::string(99, 'x') + "\"\n", '"' + std::string(99, 'x') + R"(\"")" + "..."},
+      {std::string(5000, 'x') + "\"\n", '"' + hundred + "\"..."},
+      // A cut through a character leaves a replacement character, never a broken sequence.
+      {std::string(99, 'x') + "\xC3\xA9", '"' + std::string(99, 'x') + "\xEF\xBF\xBD\"..."},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name.substr(0, 20));
+    EXPECT_EQ(refused_text(tc.name), "command " + tc.quoted + " is not allowed");
+  }
 }
 
 TEST_F(Commands, GetConfigAnswersTheStoredRecordCompactly) {
