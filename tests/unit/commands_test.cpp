@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {

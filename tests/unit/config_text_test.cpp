@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/config.h"
+#include "print_config.h"
 
 namespace tonvela {
 namespace {
