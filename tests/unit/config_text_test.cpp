@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/config.h"
+#include "print_config.h"
 
 namespace tonvela {
 namespace {
@@ -153,6 +154,48 @@ TEST(ParseConfig, RefusesEveryBrokenRecord) {
     SCOPED_TRACE(tc.name);
     EXPECT_FALSE(parse_config(tc.text).has_value());
   }
+}
+
+TEST(ParseConfig, TextsOfUpTo4096BytesInBothReaders) {
+  std::string e_acute;  // 2048 two-byte characters
+  for (int i = 0; i < 2048; ++i) e_acute += "\xC3\xA9";
+  const struct {
+    const char* name;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"4096 ASCII bytes", std::string(4096, 'a'), true},
+      {"4097 ASCII bytes", std::string(4097, 'a'), false},
+      {"4096 bytes of two-byte characters", e_acute, true},
+      {"4097 bytes, the last a one-byte character", e_acute + "a", false},
+      // Counted in bytes of the text, not of its escaped form in the file (6 bytes each).
+      {"4096 control characters", std::string(4096, '\x01'), true},
+      {"4097 control characters", std::string(4097, '\x01'), false},
+  };
+  for (const auto& tc : cases) {
+    for (const bool mic : {true, false}) {
+      SCOPED_TRACE(std::string(tc.name) + (mic ? " in selected_mic" : " in mini_position"));
+      UserConfig c;
+      (mic ? c.selected_mic : c.mini_position) = tc.text;
+      const std::string file = format_config(c);
+      const auto read = parse_config(file);
+      const auto checked = config_from_json(nlohmann::json::parse(file));
+      if (tc.taken) {
+        EXPECT_EQ(read, c);
+        EXPECT_EQ(checked, c);
+      } else {
+        EXPECT_EQ(read, std::nullopt);
+        EXPECT_EQ(checked, std::nullopt);
+      }
+    }
+  }
+  // The longest texts allowed, in their longest written form, still fit the settings text.
+  UserConfig longest;
+  longest.selected_mic.assign(kMaxConfigString, '\x01');
+  longest.mini_position.assign(kMaxConfigString, '\x01');
+  longest.window_x = -1.2345678901234567e-300;
+  longest.window_y = -1.2345678901234567e-300;
+  EXPECT_EQ(parse_config(format_config(longest)), longest);
 }
 
 TEST(ParseConfig, DeepNestingWithinTheSizeLimitNeedsNoRecursion) {

@@ -10,6 +10,7 @@
 #include "config.h"
 #include "manifest.h"
 #include "opener.h"
+#include "origin.h"
 #include "page_scheme.h"
 
 namespace tonvela::gtk {
