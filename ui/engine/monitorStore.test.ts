@@ -189,6 +189,42 @@ describe("setLevel", () => {
     expect(t.violations).toEqual([]);
   });
 
+  it("renews the cooldown when an episode ends inside it", () => {
+    const t = setup();
+    // Feeds one level, frame after frame at the same moment, until the judge turns.
+    const until = (level: number, done: () => boolean) => {
+      for (let i = 0; i < 60 && !done(); i++) t.a().setLevel(level);
+      expect(done()).toBe(true);
+    };
+    const loud = () => until(100, () => t.a().alertTier > 0);
+    const calm = () => until(0, () => t.a().alertTier === 0);
+
+    loud();
+    t.advance(1000);
+    calm(); // the first episode ends at U
+    const U = t.now();
+    expect(t.a().cooldownUntil).toBe(U + 10000);
+
+    t.at(U + 3000);
+    loud();
+    t.at(U + 6000);
+    calm(); // the second one ends inside the cooldown: ten seconds from here
+    expect(t.a()).toMatchObject({ cooldownUntil: U + 16000, isCoolingDown: true });
+
+    // A third episode after the first cooldown would have run out is still held back.
+    t.at(U + 12000);
+    loud();
+    expect(t.a()).toMatchObject({ alertTier: 1, effectiveTier: 0, isCoolingDown: true });
+    t.at(U + 15999);
+    t.a().setLevel(100);
+    expect(t.a()).toMatchObject({ alertTier: 2, effectiveTier: 0, isCoolingDown: true });
+    t.at(U + 16000);
+    t.a().setLevel(100);
+    expect(t.a()).toMatchObject({ alertTier: 2, effectiveTier: 2, isCoolingDown: false });
+    expect(t.a().tooLoudCount).toBe(3);
+    expect(t.violations).toEqual([]);
+  });
+
   it("sounds only at an episode's start and end, and only with sound alerts on", () => {
     const run = (soundAlerts: boolean) => {
       const t = setup();
