@@ -1,7 +1,6 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { AudioMonitor, captureConstraints, type MonitorAudioContext } from "./audioMonitor";
 import { createMonitorStore } from "./monitorStore";
-import { buildZoneTable, resetZoneClassifier, setCurrentZoneTable } from "./zones";
 
 type Fail = "context" | "resume" | "analyser" | "source";
 /** How the context answers suspend(): at once, later (held until released), or not at all. */
@@ -196,11 +195,6 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
     listeners: () => visListeners.size,
   };
 }
-
-beforeEach(() => {
-  setCurrentZoneTable(buildZoneTable(70));
-  resetZoneClassifier();
-});
 
 describe("capture request", () => {
   it.each([

@@ -1,6 +1,6 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { createElement } from "react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
   createMonitorStore,
   initialMonitorState,
@@ -9,12 +9,7 @@ import {
   type MonitorStore,
 } from "./monitorStore";
 import type { MonitorState } from "./types";
-import {
-  buildZoneTable,
-  getCurrentZoneTable,
-  resetZoneClassifier,
-  setCurrentZoneTable,
-} from "./zones";
+import { getCurrentZoneTable } from "./zones";
 
 function setup() {
   let clock = 1_700_000_000_000;
@@ -53,11 +48,6 @@ function setup() {
     },
   };
 }
-
-beforeEach(() => {
-  setCurrentZoneTable(buildZoneTable(70));
-  resetZoneClassifier();
-});
 
 describe("initial record", () => {
   it("holds the start values", () => {

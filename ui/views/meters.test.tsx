@@ -3,12 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { Zone } from "../engine/types";
-import {
-  buildZoneTable,
-  classifyZone,
-  resetZoneClassifier,
-  setCurrentZoneTable,
-} from "../engine/zones";
+import { buildZoneTable, classifyZone } from "../engine/zones";
 import * as zones from "../engine/zones";
 import * as geometry from "./gaugeGeometry";
 import { BarMeter } from "./BarMeter";
@@ -43,9 +38,7 @@ const colorOf = (el: Element) => rgb((el as HTMLElement).style.backgroundColor);
 afterEach(cleanup);
 
 beforeEach(() => {
-  setCurrentZoneTable(table70);
   monitorStore.setState(initialMonitorState());
-  resetZoneClassifier();
   vi.mocked(geometry.gaugeFigures).mockClear();
   vi.mocked(geometry.barColors).mockClear();
 });
