@@ -172,3 +172,44 @@ test("a page crash in mini mode brings the page back in the normal window", asyn
   await waitFor("the page drawn again", async () => (await pixelAtSpot()) === painted);
   await endDriven();
 });
+
+test("context menu: none on the page or a link; a text field keeps its editing items", async () => {
+  env = await Env.start({ display: DISPLAY });
+  const { driver, window } = await launchWithDriver(env, DRIVER_PORT);
+  const rects = await driver.execute(`
+    const link = Object.assign(document.createElement("a"), { href: "https://example.com/f.zip",
+      textContent: "a linked file" });
+    const field = Object.assign(document.createElement("input"), { type: "text", value: "words" });
+    for (const el of [link, field]) {
+      Object.assign(el.style, { position: "fixed", left: "20px", zIndex: 99, fontSize: "20px" });
+      document.body.append(el);
+    }
+    link.style.top = "200px";
+    field.style.top = "260px";
+    window.__menuEvents = 0;
+    addEventListener("contextmenu", () => window.__menuEvents++);
+    const centre = (el) => { const r = el.getBoundingClientRect();
+      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }; };
+    return { link: centre(link), field: centre(field) };`);
+  const rightClick = async ({ x, y }) => {
+    const g = await env.geometry(window.id);
+    await env.xdotool("mousemove", g.x + x, g.y + y, "click", "3");
+  };
+
+  for (const [i, spot] of [rects.link, { x: 300, y: 500 }].entries()) {
+    await rightClick(spot);
+    await waitFor("the page's contextmenu event", async () =>
+      (await driver.execute("return window.__menuEvents")) === i + 1 ? true : null,
+    );
+    // The program handles the page's messages in order: once it has answered a command sent
+    // after the event, it has also decided about the menu.
+    assert.equal((await driver.invoke("get_config")).ok, true);
+    assert.deepEqual(await env.openMenus(), [], `no menu at ${JSON.stringify(spot)}`);
+  }
+
+  await rightClick(rects.field);
+  await waitFor("the text field's menu", async () => (await env.openMenus()).length > 0);
+  await env.xdotool("key", "Escape");
+  await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
+  await endDriven();
+});

@@ -22,6 +22,28 @@ bool is_blank_document(const char* uri) {
   return u == "about:blank" || u == "about:srcdoc";
 }
 
+bool is_text_editing(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A batch of restore steps handed from the worker to the main loop.
 struct RestorePost {
   MainWindow* window;
@@ -90,6 +112,7 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
     throw std::runtime_error("cannot register the web view's permission handler");
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -213,6 +236,33 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
   }
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+gboolean MainWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                     WebKitHitTestResult* hit, gpointer) {
+  // The web view's own menu would offer to save linked files, open links in new windows or
+  // reload the page. Only a text field has a use for a menu: its editing items.
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  bool after_item = false;  // a separator only between two kept items
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    const bool separator = webkit_context_menu_item_is_separator(item);
+    const bool keep =
+        separator ? after_item : is_text_editing(webkit_context_menu_item_get_stock_action(item));
+    if (keep) {
+      after_item = !separator;
+    } else {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  const guint n = webkit_context_menu_get_n_items(menu);
+  if (n > 0) {
+    WebKitContextMenuItem* last = webkit_context_menu_get_item_at_position(menu, n - 1);
+    if (webkit_context_menu_item_is_separator(last)) webkit_context_menu_remove(menu, last);
+  }
+  return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: no menu at all
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
