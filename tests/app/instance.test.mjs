@@ -3,7 +3,7 @@
 import { test, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { readdir, readFile, symlink } from "node:fs/promises";
+import { access, mkdir, readdir, readFile, symlink, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { BIN, Env, launchWithDriver, waitFor } from "./harness.mjs";
@@ -212,4 +212,34 @@ test("context menu: none on the page or a link; a text field keeps its editing i
   await env.xdotool("key", "Escape");
   await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
   await endDriven();
+});
+
+test("tray icon folders left by ended runs are removed at start; others stay", async () => {
+  env = await Env.start({ display: DISPLAY });
+  const runtime = env.vars.XDG_RUNTIME_DIR;
+  const ended = env.spawn("true");
+  await ended.exited;
+  const folders = {
+    ended: join(runtime, `tonvela-tray-${ended.pid}-a1b2c3`),
+    running: join(runtime, `tonvela-tray-${process.pid}-a1b2c3`),
+    older: join(runtime, "tonvela-a1b2c3"),
+  };
+  for (const folder of Object.values(folders)) {
+    await mkdir(folder);
+    await writeFile(join(folder, "tonvela-tray.png"), "");
+  }
+
+  const app = await env.launch();
+  const exists = (path) =>
+    access(path).then(
+      () => true,
+      () => false,
+    );
+  assert.equal(await exists(folders.ended), false, "the ended run's folder is gone");
+  assert.equal(await exists(folders.running), true, "a running process keeps its folder");
+  assert.equal(await exists(folders.older), true, "a folder of unknown owner stays");
+  const own = /'IconThemePath': <'([^']+)'>/.exec(await env.trayProperties())[1];
+  assert.ok(own.startsWith(join(runtime, `tonvela-tray-${app.pid}-`)), own);
+  assert.deepEqual(await quit(app), { code: 0, signal: null });
+  assert.equal(await exists(own), false, "Quit removes the program's own folder");
 });

@@ -3,12 +3,16 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 #include <string_view>
 
 #include "manifest.h"
+#include "tray_folder.h"
 
 // An indicator that also reacts to clicks on the XEmbed icon it falls back to where no
 // StatusNotifier host runs; a StatusNotifier host shows the menu itself on a click.
@@ -77,6 +81,27 @@ GtkWidget* add_item(GtkWidget* menu, const char* id, const char* label, MainWind
   return item;
 }
 
+// Removes the icon folders in `base` that processes which have ended left behind (a crash or a
+// kill skips the cleanup at Quit). Folders of running processes, of other users and anything not
+// made by this program stay.
+void remove_leftover_folders(const char* base) {
+  GDir* dir = g_dir_open(base, 0, nullptr);
+  if (!dir) return;
+  while (const char* name = g_dir_read_name(dir)) {
+    const auto owner = tonvela::tray_folder_owner(name);
+    if (!owner || *owner == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
+    g_autofree char* folder = g_build_filename(base, name, nullptr);
+    struct stat st {};
+    if (lstat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+    g_autofree char* icon =
+        g_build_filename(folder, (std::string(kTrayIconName) + ".png").c_str(), nullptr);
+    g_unlink(icon);
+    g_rmdir(folder);
+  }
+  g_dir_close(dir);
+}
+
 }  // namespace
 
 GdkPixbuf* load_app_icon() {
@@ -98,8 +123,10 @@ Tray::Tray(MainWindow& main) : main_(main) {
   // that cannot be written, the cache or temporary folder.
   std::string pattern;
   std::string failures;
-  for (const char* base : {g_get_user_runtime_dir(), g_get_user_cache_dir(), g_get_tmp_dir()}) {
-    pattern = std::string(base) + "/tonvela-XXXXXX";
+  const char* bases[] = {g_get_user_runtime_dir(), g_get_user_cache_dir(), g_get_tmp_dir()};
+  for (const char* base : bases) remove_leftover_folders(base);
+  for (const char* base : bases) {
+    pattern = std::string(base) + "/" + tray_folder_template(getpid());
     if (g_mkdtemp_full(pattern.data(), 0700)) break;
     failures += std::string(failures.empty() ? "" : "; ") + base + ": " + g_strerror(errno);
     pattern.clear();
