@@ -110,7 +110,7 @@ export class Env {
     };
     if (scale) this.vars.GDK_SCALE = String(scale);
 
-    this.spawn("Xvfb", [
+    const xvfb = this.spawn("Xvfb", [
       `:${this.display}`,
       "-screen",
       "0",
@@ -118,10 +118,15 @@ export class Env {
       "-nolisten",
       "tcp",
     ]);
+    // The server must be this one: another on the same number (left over, or another run's)
+    // would answer too, and vanish under the tests. The lock file names the server's process.
     await waitFor("the X server", async () => {
-      await run("xdpyinfo", ["-display", `:${this.display}`], {
-        env: this.vars,
-      });
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) {
+        throw new Error(`X display :${this.display} is taken: ${xvfb.output}`);
+      }
+      const lock = await readFile(`/tmp/.X${this.display}-lock`, "utf8").catch(() => "");
+      if (Number(lock.trim()) !== xvfb.pid) return false;
+      await run("xdpyinfo", ["-display", `:${this.display}`], { env: this.vars });
       return true;
     });
 
@@ -229,7 +234,12 @@ export class Env {
       this.vars = saved;
     }
     this.app = app;
-    app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+    try {
+      app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+    } catch (error) {
+      error.message += `\nexit: ${app.exitCode ?? app.signalCode}; output:\n${app.output}`;
+      throw error;
+    }
     await this.waitForTrayShown(registered);
     return app;
   }

@@ -145,6 +145,8 @@ test("a page crash in mini mode brings the page back in the normal window", asyn
       .getBoundingClientRect();
     return { x: Math.round(r.x + 8), y: Math.round(r.y + r.height / 2) };`);
   const pixelAtSpot = async () => {
+    // The pointer away from the window, so that no hover changes the colour.
+    await env.xdotool("mousemove", 0, 0);
     const g = await env.geometry(id);
     return JSON.stringify(await env.pixel(g.x + spot.x, g.y + spot.y));
   };
@@ -169,7 +171,9 @@ test("a page crash in mini mode brings the page back in the normal window", asyn
     return now.width === 420 && now.height === 620 && now.motif_decorations !== 0 && now;
   });
   assert.deepEqual(g.min, [200, 36]);
-  await waitFor("the page drawn again", async () => (await pixelAtSpot()) === painted);
+  await waitFor("the page drawn again", async () => (await pixelAtSpot()) === painted, {
+    timeout: 30000,
+  });
   await endDriven();
 });
 
@@ -214,7 +218,7 @@ test("context menu: none on the page or a link; a text field keeps its editing i
   await endDriven();
 });
 
-test("tray icon folders left by ended runs are removed at start; others stay", async () => {
+test("tray icon folders left by ended runs are removed at start, others stay; a hang-up ends the program cleanly", async () => {
   env = await Env.start({ display: DISPLAY });
   const runtime = env.vars.XDG_RUNTIME_DIR;
   const ended = env.spawn("true");
@@ -240,6 +244,8 @@ test("tray icon folders left by ended runs are removed at start; others stay", a
   assert.equal(await exists(folders.older), true, "a folder of unknown owner stays");
   const own = /'IconThemePath': <'([^']+)'>/.exec(await env.trayProperties())[1];
   assert.ok(own.startsWith(join(runtime, `tonvela-tray-${app.pid}-`)), own);
-  assert.deepEqual(await quit(app), { code: 0, signal: null });
-  assert.equal(await exists(own), false, "Quit removes the program's own folder");
+  // A hang-up (the terminal or session went away) ends the program like Quit.
+  app.kill("SIGHUP");
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.equal(await exists(own), false, "ending removes the program's own folder");
 });

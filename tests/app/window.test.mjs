@@ -191,7 +191,9 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
   assert.deepEqual(await quit(app), { code: 0, signal: null });
 });
 
-test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async () => {
+test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async (t) => {
+  await env.stopTrayHost();
+  t.after(() => env.startTrayHost());
   await env.writeConfig({ ...DEFAULT_RECORD });
   env.spawn("trayer", [
     "--edge",
