@@ -281,36 +281,38 @@ try {
 
   await clickStart(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
-  let perfDone = !opt.perf;
+  // One extra window per monitoring phase, in the first round, while perf samples the web process.
+  const profile = async (name, round) => {
+    if (!opt.perf || round > 0) return;
+    await mkdir(opt.perf, { recursive: true });
+    const web = [...tree(await processTable(), app.pid)].find(
+      ([, p]) => p.comm === "WebKitWebProces",
+    );
+    const rec = env.spawn("perf", [
+      "record",
+      "-g",
+      "-F",
+      "499",
+      "-p",
+      String(web[0]),
+      "-o",
+      join(opt.perf, `web-${name}.data`),
+      "--",
+      "sleep",
+      String(SECONDS),
+    ]);
+    await rec.exited;
+  };
   for (let i = 0; i < REPEATS; i++) {
     await shot(`main-${i}`);
-    if (!perfDone) {
-      perfDone = true;
-      await mkdir(opt.perf, { recursive: true });
-      const web = [...tree(await processTable(), app.pid)].find(
-        ([, p]) => p.comm === "WebKitWebProces",
-      );
-      const rec = env.spawn("perf", [
-        "record",
-        "-g",
-        "-F",
-        "499",
-        "-p",
-        String(web[0]),
-        "-o",
-        join(opt.perf, "web-main.data"),
-        "--",
-        "sleep",
-        String(SECONDS),
-      ]);
-      await rec.exited;
-    }
+    await profile("main", i);
     await record("main view");
 
     await env.clickTray("Mini Mode");
     await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
     await sleep(SETTLE_MS);
     await shot(`mini-${i}`);
+    await profile("mini", i);
     await record("mini bar");
 
     await env.clickTray("Mini Mode");
@@ -318,6 +320,7 @@ try {
     await env.requestClose(win.id);
     await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
     await sleep(SETTLE_MS);
+    await profile("hidden", i);
     await record("hidden");
 
     await env.clickTray("Open");
