@@ -281,22 +281,20 @@ try {
 
   await clickStart(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
-  // One extra window per monitoring phase, in the first round, while perf samples the web process.
+  // One extra window per monitoring phase, in the first round, while perf samples the program.
   const profile = async (name, round) => {
     if (!opt.perf || round > 0) return;
     await mkdir(opt.perf, { recursive: true });
-    const web = [...tree(await processTable(), app.pid)].find(
-      ([, p]) => p.comm === "WebKitWebProces",
-    );
+    const pids = [...tree(await processTable(), app.pid).keys()].join(",");
     const rec = env.spawn("perf", [
       "record",
       "-g",
       "-F",
       "499",
       "-p",
-      String(web[0]),
+      pids,
       "-o",
-      join(opt.perf, `web-${name}.data`),
+      join(opt.perf, `${name}.data`),
       "--",
       "sleep",
       String(SECONDS),

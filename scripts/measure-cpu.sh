@@ -12,7 +12,7 @@
 #   --repeats N         windows per phase; the report gives medians (default 3)
 #   --settle S          pause after each switch before measuring (default 4)
 #   --screenshots DIR   save the window in each phase as PNG (and the report) there
-#   --perf DIR          record perf profiles of the web process, one extra window per phase
+#   --perf DIR          record perf profiles of the program, one extra window per phase
 #   --env VAR=VALUE     extra environment for the program only (repeatable)
 #   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
 set -euo pipefail

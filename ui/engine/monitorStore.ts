@@ -216,36 +216,89 @@ export const monitorStore: MonitorStore = createMonitorStore();
 
 type StoreListener = Parameters<MonitorStore["subscribe"]>[0];
 
+/**
+ * While monitoring runs, views redraw at most this often. The store still takes every display
+ * frame (the alert timing and the counters need them); only drawing is paced. At 60 frames a
+ * second every frame restyled, laid out and painted the whole window, which made drawing, not
+ * analysis, the program's main cost; 30 redraws a second look the same to the eye.
+ */
+export const VIEW_FRAME_MS = 1000 / 30;
+// Frames of a 60 Hz display come 16.7 ms apart: a frame that ends a period a little early still
+// counts, so every second frame is drawn rather than every third.
+const VIEW_FRAME_SLACK_MS = 4;
+
+// What nearly every frame changes. A change of nothing else may wait for the next redraw; any
+// other change (an alert tier, a cooldown, a button, a second tick, a setting) is drawn at once.
+const FRAME_FIELDS: ReadonlySet<string> = new Set<keyof MonitorState>([
+  "level",
+  "zone",
+  "history",
+  "peakLevel",
+]);
+
+function onlyFrameChanged(s: MonitorStoreState, prev: MonitorStoreState): boolean {
+  for (const key in s) {
+    if (
+      !FRAME_FIELDS.has(key) &&
+      s[key as keyof MonitorStoreState] !== prev[key as keyof MonitorStoreState]
+    )
+      return false;
+  }
+  return true;
+}
+
 // Views are told about changes only while the page can be seen. Hidden, the monitor still
 // feeds the level about 30 times a second for the counters, and redrawing every view for a
 // window nobody sees would be pure waste beside a game. On showing again each view is told
 // once and catches up with the latest record. The store and its own subscribers are untouched.
 const viewListeners = new Set<StoreListener>();
-let visibilityWatched = false;
+let gateInstalled = false;
+let shown: MonitorStoreState | null = null;
+let shownAt = -Infinity;
 
 function pageHidden(): boolean {
   return typeof document !== "undefined" && document.hidden;
 }
 
-function onVisibilityChange(): void {
+function now(): number {
+  return typeof performance !== "undefined" ? performance.now() : Date.now();
+}
+
+function show(s: MonitorStoreState): void {
+  const prev = shown ?? s;
+  shown = s;
+  shownAt = now();
+  for (const listener of viewListeners) listener(s, prev);
+}
+
+function onStoreChange(s: MonitorStoreState, prev: MonitorStoreState): void {
   if (pageHidden()) return;
-  const s = monitorStore.getState();
-  for (const gated of viewListeners) gated(s, s);
+  const running = s.isActive && !s.isPaused;
+  if (
+    running &&
+    onlyFrameChanged(s, prev) &&
+    now() - shownAt < VIEW_FRAME_MS - VIEW_FRAME_SLACK_MS
+  ) {
+    return;
+  }
+  show(s);
+}
+
+function onVisibilityChange(): void {
+  if (!pageHidden()) show(monitorStore.getState());
 }
 
 function subscribeView(listener: StoreListener): () => void {
-  if (!visibilityWatched && typeof document !== "undefined") {
-    document.addEventListener("visibilitychange", onVisibilityChange);
-    visibilityWatched = true;
+  if (!gateInstalled) {
+    gateInstalled = true;
+    monitorStore.subscribe(onStoreChange);
+    if (typeof document !== "undefined") {
+      document.addEventListener("visibilitychange", onVisibilityChange);
+    }
   }
-  const gated: StoreListener = (s, prev) => {
-    if (!pageHidden()) listener(s, prev);
-  };
-  viewListeners.add(gated);
-  const unsubscribe = monitorStore.subscribe(gated);
+  viewListeners.add(listener);
   return () => {
-    viewListeners.delete(gated);
-    unsubscribe();
+    viewListeners.delete(listener);
   };
 }
 
@@ -254,7 +307,8 @@ const viewApi: MonitorStore = { ...monitorStore, subscribe: subscribeView };
 
 /**
  * React binding: the component redraws when the selected value changes, while the page is
- * visible; a change made while hidden is drawn when the page shows again.
+ * visible and at most at the view pace while monitoring runs; a change made while hidden is
+ * drawn when the page shows again.
  */
 export function useMonitor<T>(selector: (s: MonitorStoreState) => T): T {
   return useStore(viewApi, selector);
