@@ -56,6 +56,7 @@ def geometry(d, win):
         "min": [hints.min_width, hints.min_height] if hints else None,
         "max": [hints.max_width, hints.max_height] if hints else None,
         "title": text_property(d, win, "_NET_WM_NAME"),
+        "wm_class": list(win.get_wm_class() or []),
     }
 
 
@@ -77,6 +78,26 @@ def close(d, win):
     )
     win.send_event(event, event_mask=X.NoEventMask)
     d.flush()
+
+
+def watch(d):
+    """Runs until ended, printing one JSON line per top-level window mapped or unmapped and per
+    request to minimise a window (what a window manager would act on). Prints "ready" first."""
+    root = d.screen().root
+    change_state = d.intern_atom("WM_CHANGE_STATE")
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    d.sync()
+    print("ready", flush=True)
+    while True:
+        event = d.next_event()
+        if event.type == X.MapNotify:
+            print(json.dumps({"event": "map", "window": event.window.id}), flush=True)
+        elif event.type == X.UnmapNotify:
+            print(json.dumps({"event": "unmap", "window": event.window.id}), flush=True)
+        elif event.type == X.ClientMessage and event.client_type == change_state:
+            # IconicState is 3.
+            if event.data[1][0] == 3:
+                print(json.dumps({"event": "iconify", "window": event.window.id}), flush=True)
 
 
 def main():
@@ -116,6 +137,12 @@ def main():
             return None
 
         print(json.dumps(walk(d.screen().root)))
+    elif command == "trayowner":
+        # Whether an XEmbed tray runs: it owns the system tray selection of the screen.
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+        print(json.dumps(owner != X.NONE and owner.id != 0))
+    elif command == "watch":
+        watch(d)
     elif command == "close":
         close(d, d.create_resource_object("window", int(sys.argv[2])))
     elif command == "move":

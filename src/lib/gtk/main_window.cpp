@@ -13,6 +13,7 @@
 #include "gl_renderer.h"
 #include "manifest.h"
 #include "opener.h"
+#include "origin.h"
 #include "page_scheme.h"
 #include "web_rendering.h"
 
@@ -183,8 +184,20 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
       self->record_corner(corner->first, corner->second);
     }
   }
-  gtk_widget_hide(GTK_WIDGET(self->window_));
-  return TRUE;  // never destroyed: the tray brings it back
+  if (self->tray_shown_ && self->tray_shown_()) {
+    gtk_widget_hide(GTK_WIDGET(self->window_));
+  } else {
+    // Without a tray icon a hidden window could be brought back only by starting the program
+    // again; minimised, it stays in the task list and monitoring goes on.
+    gtk_window_iconify(self->window_);
+  }
+  return TRUE;  // never destroyed
+}
+
+void MainWindow::on_tray_lost() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_window_iconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
 }
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -248,6 +261,12 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view,
     return;
   }
   self->last_page_restart_ = now;
+  // The page that starts over shows its normal layout, so the window leaves the mini bar's
+  // shape the way leaving mini mode does (without being shown if it was hidden).
+  if (self->limits_) {
+    self->cancel_restore();
+    self->start_restore(restore_steps());
+  }
   webkit_web_view_load_uri(view, kPageEntryUri);
 }
 
