@@ -4,7 +4,8 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
-import { monitorStore, useMonitor } from "../engine/monitorStore";
+import { monitorStore } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import {
   CooldownBreathing,
   LiveBarMeter,
