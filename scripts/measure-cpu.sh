@@ -26,7 +26,7 @@ args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
-    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env)
+    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal)
       args+=("$1" "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
