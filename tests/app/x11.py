@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Small X11 client for the application tests: finds the main window, reads its geometry and
-state, reads a pixel off the screen, and sends it a close request the way a window manager's
-close button does."""
+state, reads a pixel or a whole window off the screen, and sends it a close request the way a
+window manager's close button does."""
 import json
 import sys
 
@@ -156,6 +156,19 @@ def main():
         )
         blue, green, red = image.data[0], image.data[1], image.data[2]
         print(json.dumps([red, green, blue]))
+    elif command == "shot":
+        # The window's pixels as a binary PPM file (window id, path).
+        win = d.create_resource_object("window", int(sys.argv[2]))
+        geo = win.get_geometry()
+        image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
+        bgrx = image.data
+        rgb = bytearray(geo.width * geo.height * 3)
+        rgb[0::3] = bgrx[2::4]
+        rgb[1::3] = bgrx[1::4]
+        rgb[2::3] = bgrx[0::4]
+        with open(sys.argv[3], "wb") as out:
+            out.write(b"P6 %d %d 255\n" % (geo.width, geo.height))
+            out.write(rgb)
     else:
         sys.exit("unknown command " + command)
 

@@ -63,6 +63,10 @@ async function drive(page, { level, threshold, streakSeconds = 0, bestStreak = 0
     },
     { level, threshold, streakSeconds, bestStreak },
   );
+  // While monitoring, views redraw at most once per view period (about 33 ms) and the page's
+  // clock stands still here: let a period pass and give one more frame of the same level.
+  await page.clock.runFor(50);
+  await page.evaluate((level) => window.__views.feed([level]), level);
   // The arc (80 ms) and the bars (50 ms) move by CSS transitions: wait until the meters have
   // none left running. Reading the animations makes the page start the ones just triggered.
   await page.waitForFunction(() =>

@@ -1,13 +1,5 @@
-import { act, cleanup, render } from "@testing-library/react";
-import { createElement } from "react";
 import { describe, expect, it } from "vitest";
-import {
-  createMonitorStore,
-  initialMonitorState,
-  monitorStore,
-  useMonitor,
-  type MonitorStore,
-} from "./monitorStore";
+import { createMonitorStore, initialMonitorState, type MonitorStore } from "./monitorStore";
 import type { MonitorState } from "./types";
 import { getCurrentZoneTable } from "./zones";
 
@@ -364,41 +356,5 @@ describe("resetSession and settings", () => {
       soundAlerts: true,
     });
     expect(t.updates()).toBe(8);
-  });
-});
-
-describe("views while the page is hidden", () => {
-  it("are not redrawn while hidden, and catch up once when the page shows again", () => {
-    let hidden = false;
-    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
-    let renders = 0;
-    function Level() {
-      renders++;
-      return createElement("span", null, String(useMonitor((s) => s.level)));
-    }
-    let storeUpdates = 0;
-    const unsubscribe = monitorStore.subscribe(() => storeUpdates++);
-    try {
-      const { container } = render(createElement(Level));
-      act(() => monitorStore.getState().setLevel(10));
-      expect([renders, container.textContent]).toEqual([2, "10"]);
-
-      hidden = true;
-      act(() => {
-        document.dispatchEvent(new Event("visibilitychange"));
-        monitorStore.getState().setLevel(20);
-        monitorStore.getState().setLevel(30);
-      });
-      expect([renders, container.textContent]).toEqual([2, "10"]);
-      expect(storeUpdates).toBe(3); // the store's own subscribers still hear every update
-
-      hidden = false;
-      act(() => document.dispatchEvent(new Event("visibilitychange")));
-      expect([renders, container.textContent]).toEqual([3, "30"]);
-    } finally {
-      unsubscribe();
-      cleanup();
-      delete (document as { hidden?: boolean }).hidden;
-    }
   });
 });

@@ -5,14 +5,14 @@ import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { Zone } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
 import * as zones from "../engine/zones";
-import * as geometry from "./gaugeGeometry";
+import * as geometry from "./meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
 
 // Count how often the per-threshold figures are built, without changing what they return.
-vi.mock("./gaugeGeometry", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./gaugeGeometry")>();
+vi.mock("./meterGeometry", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./meterGeometry")>();
   return {
     ...actual,
     gaugeFigures: vi.fn(actual.gaugeFigures),

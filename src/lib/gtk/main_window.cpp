@@ -1,17 +1,21 @@
 #include "main_window.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "config.h"
+#include "gl_renderer.h"
 #include "manifest.h"
 #include "opener.h"
 #include "origin.h"
 #include "page_scheme.h"
+#include "web_rendering.h"
 
 namespace tonvela::gtk {
 namespace {
@@ -101,6 +105,13 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Compositing on a CPU-bound OpenGL costs the monitor more than twice what plain painting
+  // does; on a GPU it is the cheaper path.
+  const std::optional<std::string> renderer = probe_gl_renderer();
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, choose_web_rendering(renderer) == WebRendering::accelerated
+                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
