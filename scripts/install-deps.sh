@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   # build
   build-essential cmake pkg-config ninja-build git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev libegl-dev
   nlohmann-json3-dev libsodium-dev libsoup-3.0-dev libglib2.0-dev-bin
   librsvg2-bin
   # page build
@@ -21,6 +21,7 @@ PKGS=(
   chromium
   # real application layer
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer
+  python3-gi gir1.2-glib-2.0
   sox espeak-ng fonts-dejavu-core at-spi2-core minisign
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration and runs every test layer:
 # format and type checks, host unit tests, page unit tests, page end-to-end tests in
-# Chromium, the real application under Xvfb, and a bounded fuzzing run.
+# Chromium, the real application under Xvfb, and a reproducible fuzzing run.
 # Every layer runs even when an earlier one fails; the exit code says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."

@@ -1,5 +1,6 @@
 // Tonvela host: the main window with the compiled-in page, its command bridge and the tray.
-// The process runs until the tray's Quit.
+// The process runs until the tray's Quit. One process per user session: a second start hands
+// over to the running one, which presents its window.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "bridge.h"
@@ -24,10 +27,14 @@ int fatal(const std::string& text) {
   return 1;
 }
 
-// The session ending (logout, shutdown) ends the program like Quit, so the tray icon and its
-// image file go away too.
+// The name the window and the desktop entry are matched by, and the folder of the web view's
+// data, whatever name the binary was started under.
+constexpr const char* kProgramName = "tonvela";
+
+// The session ending (logout, shutdown, a closed terminal) ends the program like Quit, so the
+// tray icon and its image file go away too.
 gboolean on_terminate(gpointer) {
-  gtk_main_quit();
+  g_application_quit(g_application_get_default());
   return G_SOURCE_REMOVE;
 }
 
@@ -49,16 +56,36 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
-// Builds the window, bridge and tray, then runs the event loop until Quit. Throws on a
-// start-up failure.
-void run(bool automation) {
-  WebKitWebContext* context = webkit_web_context_get_default();
+// The web view's storage (history, caches) in fixed folders named after the program, not after
+// the binary's file name, so a renamed or linked binary finds the same history.
+WebKitWebContext* new_web_context() {
+  g_autofree char* data = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
+  g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data, "base-cache-directory", cache, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+// What the one running process holds, built at its first activation.
+struct Program {
+  bool automation = false;
+  std::unique_ptr<tonvela::gtk::MainWindow> main_window;
+  std::unique_ptr<tonvela::gtk::Tray> tray;
+  int status = 0;
+};
+
+// Builds the window, bridge and tray. Throws on a start-up failure.
+void build(Program& program, GtkApplication* app) {
+  WebKitWebContext* context = new_web_context();
   tonvela::gtk::register_page_scheme(context);
 #ifdef TONVELA_AUTOMATION
   webkit_web_context_set_automation_allowed(context, TRUE);
 #endif
-
-  tonvela::gtk::MainWindow main_window(context, automation);
+  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(context, program.automation);
+  tonvela::gtk::MainWindow& main_window = *program.main_window;
+  g_object_unref(context);  // the view holds it
 #ifdef TONVELA_AUTOMATION
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &main_window);
 #endif
@@ -72,41 +99,71 @@ void run(bool automation) {
 
   const tonvela::UserConfig saved = tonvela::load_config();
   main_window.restore_saved_corner(saved.window_x, saved.window_y);
-  tonvela::gtk::Tray tray(main_window);
+  program.tray = std::make_unique<tonvela::gtk::Tray>(main_window);
+  // Also keeps the application running while the window is hidden: it is never destroyed.
+  gtk_application_add_window(app, main_window.window());
   main_window.show_initially();
-  g_unix_signal_add(SIGTERM, on_terminate, nullptr);
-  g_unix_signal_add(SIGINT, on_terminate, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate, nullptr);
+}
 
-  gtk_main();  // ends only through the tray's Quit
+// The first activation starts the program; each later one is another start of the program
+// handed over by its process, which asks the running one to come forward: the window is shown
+// where it was, in the layout it has (the mini bar stays the mini bar), and focused.
+void on_activate(GApplication* app, gpointer data) {
+  auto& program = *static_cast<Program*>(data);
+  if (program.main_window) {
+    program.main_window->show();
+    program.main_window->focus();
+    return;
+  }
+  try {
+    build(program, GTK_APPLICATION(app));
+  } catch (const std::exception& failure) {
+    program.status = fatal(failure.what());
+    g_application_quit(app);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool automation = false;
+  Program program;
 #ifdef TONVELA_AUTOMATION
   // WebKitWebDriver starts the program with this argument; the shipped build has none.
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+    if (std::strcmp(argv[i], "--automation") == 0) program.automation = true;
   }
 #endif
 
+  // The window's class (WM_CLASS) is the program's name, as the desktop entry expects.
+  g_set_prgname(kProgramName);
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");
+  gdk_set_program_class(kProgramName);  // after the start-up, which sets its own
   g_set_application_name(std::string(tonvela::kProductName).c_str());
 
   // Held past the tray's end so that what the tray last sent (the answer to the Quit click,
   // the item's removal) can be flushed: the last reference going away would drop it.
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  try {
-    run(automation);
-  } catch (const std::exception& error) {
-    return fatal(error.what());
-  }
+
+  // A second process would hold the microphone twice and overwrite the first one's settings
+  // and history, so a later start only activates the running one and ends with 0. Without a
+  // session bus no running process can be found, and this one runs on its own.
+  GtkApplication* app =
+      gtk_application_new(std::string(tonvela::kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), &program);
+  // The program takes no arguments of its own; what a launcher passes is not the
+  // application's to parse.
+  char* name_only[] = {argv[0], nullptr};
+  const int run_status = g_application_run(G_APPLICATION(app), 1, name_only);
+  program.tray.reset();
+  program.main_window.reset();
+  g_object_unref(app);
+
   if (bus) {
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
   }
-  return 0;
+  return program.status != 0 ? program.status : run_status;
 }

@@ -19,5 +19,6 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    setupFiles: ["./vitest.setup.ts"],
   },
 });

@@ -226,7 +226,7 @@ test("mini mode: the bar in its corner, the restore centred, a newer enter cance
   // moment stops it where it is: the bar stays a bar. Should the machine be so slow that the
   // page's answer comes only after the whole restore (the window was moved to the centre, the
   // restore's last step, before the newer enter), the attempt shows nothing and is made again.
-  const watcher = await env.watchWindow(win.id);
+  const watcher = await env.watchGeometry(win.id);
   let answeredDuringRestore = false;
   for (let attempt = 0; attempt < 3 && !answeredDuringRestore; attempt++) {
     await driver.invoke("set_mini_mode", { active: true });

@@ -11,6 +11,7 @@ import { promisify } from "node:util";
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
 const X11_TOOL = join(here, "x11.py");
+const SNI_WATCHER = join(here, "sni_watcher.py");
 // Debian's interpreter, which has python3-xlib (a pyenv shim earlier in PATH would not).
 const PYTHON = "/usr/bin/python3";
 
@@ -72,11 +73,14 @@ export class Env {
   }
 
   // display: one of the X display numbers reserved for these tests.
-  static async start({ display, audio = false, scale } = {}) {
+  // trayHost: "statusnotifier" runs a StatusNotifier watcher, as a desktop with a tray does;
+  // null runs none, as stock GNOME (an XEmbed tray, trayer, is started by the tests that use it).
+  static async start({ display, audio = false, scale, trayHost = "statusnotifier" } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
     const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
       await env.#start({ audio, scale });
+      if (trayHost === "statusnotifier") await env.startTrayHost();
     } catch (error) {
       await env.stop();
       throw error;
@@ -108,7 +112,7 @@ export class Env {
 
     // Without -noreset the server starts over whenever its last client leaves (the readiness
     // probe below, a program that quit), and a program connecting meanwhile is turned away.
-    this.spawn("Xvfb", [
+    const xvfb = this.spawn("Xvfb", [
       `:${this.display}`,
       "-noreset",
       "-screen",
@@ -117,7 +121,14 @@ export class Env {
       "-nolisten",
       "tcp",
     ]);
+    // The server must be this one: another on the same number (left over, or another run's)
+    // would answer too, and vanish under the tests. The lock file names the server's process.
     await waitFor("the X server", async () => {
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) {
+        throw new Error(`X display :${this.display} is taken: ${xvfb.output}`);
+      }
+      const lock = await readFile(`/tmp/.X${this.display}-lock`, "utf8").catch(() => "");
+      if (Number(lock.trim()) !== xvfb.pid) return false;
       await run("xdpyinfo", ["-display", `:${this.display}`], { env: this.vars });
       return true;
     });
@@ -163,7 +174,9 @@ export class Env {
     ]);
     await waitFor("the audio daemon", async () => {
       await access(join(runtime, "pulse", "native"));
-      const { stdout } = await run("pactl", ["list", "short", "sources"], { env: this.vars });
+      const { stdout } = await run("pactl", ["list", "short", "sources"], {
+        env: this.vars,
+      });
       return stdout.includes("tonvela_mic");
     });
   }
@@ -228,24 +241,80 @@ export class Env {
     return stop(child);
   }
 
+  // A StatusNotifier watcher on the session bus: the program's tray item then counts as shown.
+  async startTrayHost() {
+    const watcher = this.spawn(PYTHON, [SNI_WATCHER]);
+    await waitFor("the StatusNotifier watcher", () => watcher.output.includes("ready"));
+    this.trayHost = watcher;
+    return watcher;
+  }
+
+  async stopTrayHost() {
+    const watcher = this.trayHost;
+    this.trayHost = undefined;
+    if (watcher) await stop(watcher);
+  }
+
   // Starts the program directly (not through WebDriver); extra variables only for it.
-  async launch(args = [], extraVars = {}) {
+  // bin: another path to the program (a renamed copy or link).
+  async launch(args = [], extraVars = {}, { bin = BIN } = {}) {
+    await this.waitForNoInstance();
     const saved = this.vars;
     this.vars = { ...saved, ...extraVars };
+    const registered = this.trayRegistrations();
     let app;
     try {
-      app = this.spawn(BIN, args);
+      app = this.spawn(bin, args);
     } finally {
       this.vars = saved;
     }
     this.app = app;
-    app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+    try {
+      app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+    } catch (error) {
+      error.message += `\nexit: ${app.exitCode ?? app.signalCode}; output:\n${app.output}`;
+      throw error;
+    }
+    await this.waitForTrayShown(registered);
     return app;
   }
 
+  trayRegistrations() {
+    return this.trayHost ? this.trayHost.output.split("registered ").length : 0;
+  }
+
+  // With a tray host running, waits until the program's item has registered with it and the
+  // program has taken the answer: a call the program answers after the registration's reply
+  // reached it. Before that, the program counts its tray icon as not shown.
+  async waitForTrayShown(registrationsBefore) {
+    if (!this.trayHost) return;
+    await waitFor("the tray item registered with the tray host", () =>
+      this.trayRegistrations() > registrationsBefore ? true : null,
+    );
+    await this.trayProperties();
+  }
+
   async x11(...args) {
-    const { stdout } = await run(PYTHON, [X11_TOOL, ...args.map(String)], { env: this.vars });
+    const { stdout } = await run(PYTHON, [X11_TOOL, ...args.map(String)], {
+      env: this.vars,
+    });
     return stdout.trim() ? JSON.parse(stdout) : null;
+  }
+
+  // Window events as a window manager sees them: {event: "map" | "unmap" | "iconify", window}.
+  // Returns {events, stop}; events fills as they happen.
+  async watchWindows() {
+    const watcher = this.spawn(PYTHON, [X11_TOOL, "watch"]);
+    await waitFor("the window watcher", () => watcher.output.startsWith("ready"));
+    return {
+      events: () =>
+        watcher.output
+          .split("\n")
+          .slice(0, -1) // the last piece may be a line still being written
+          .filter((line) => line.startsWith("{"))
+          .map((line) => JSON.parse(line)),
+      stop: () => stop(watcher),
+    };
   }
 
   findWindow(pid = 0) {
@@ -267,11 +336,11 @@ export class Env {
     return this.x11("colours", id);
   }
 
-  // Reports the window's moves, resizes and size-hint changes as the X server sends them, until
+  // Reports one window's moves, resizes and size-hint changes as the X server sends them, until
   // the window is destroyed. `events` fills as they come; `next(what, test)` waits for the first
   // event from now on that passes `test`.
-  async watchWindow(id) {
-    const child = this.spawn(PYTHON, [X11_TOOL, "watch", String(id)]);
+  async watchGeometry(id) {
+    const child = this.spawn(PYTHON, [X11_TOOL, "watchgeometry", String(id)]);
     const events = [];
     const waiters = new Set();
     let buffer = "";
@@ -303,14 +372,32 @@ export class Env {
     return { events, next, stop: () => stop(child) };
   }
 
-  // Whether an XEmbed tray runs on this display.
-  trayOwned() {
-    return this.x11("trayowner");
-  }
-
   // Open pop-up windows (menus) and the tray icon as an XEmbed tray shows it.
   openMenus() {
     return this.x11("menus");
+  }
+
+  // An XEmbed tray (a notification area, as older desktops have); ready once it owns the
+  // screen's tray selection. Returns the process, for stopping it.
+  async startXEmbedTray() {
+    const tray = this.spawn("trayer", [
+      "--edge",
+      "bottom",
+      "--align",
+      "right",
+      "--widthtype",
+      "pixel",
+      "--width",
+      "64",
+      "--height",
+      "32",
+      "--SetDockType",
+      "false",
+      "--SetPartialStrut",
+      "false",
+    ]);
+    await waitFor("the XEmbed tray", () => this.x11("trayowner"));
+    return { process: tray, stop: () => stop(tray) };
   }
 
   embeddedTrayIcon() {
@@ -318,7 +405,9 @@ export class Env {
   }
 
   async xdotool(...args) {
-    const { stdout } = await run("xdotool", args.map(String), { env: this.vars });
+    const { stdout } = await run("xdotool", args.map(String), {
+      env: this.vars,
+    });
     return stdout.trim();
   }
 
@@ -353,12 +442,16 @@ export class Env {
 
   // Capture streams that programs hold open on the audio daemon (its own loopback excluded).
   async captureStreams() {
-    const { stdout } = await run("pactl", ["list", "short", "source-outputs"], { env: this.vars });
+    const { stdout } = await run("pactl", ["list", "short", "source-outputs"], {
+      env: this.vars,
+    });
     return stdout.split("\n").filter((line) => line.includes("protocol-native")).length;
   }
 
   async gdbus(...args) {
-    const { stdout } = await run("gdbus", ["call", "--session", ...args], { env: this.vars });
+    const { stdout } = await run("gdbus", ["call", "--session", ...args], {
+      env: this.vars,
+    });
     return stdout;
   }
 
@@ -433,7 +526,11 @@ export class Env {
       const label = /'label': <'([^']*)'>/.exec(m[2]);
       const enabled = /'enabled': <(true|false)>/.exec(m[2]);
       if (label)
-        items.push({ id: Number(m[1]), label: label[1], enabled: enabled?.[1] !== "false" });
+        items.push({
+          id: Number(m[1]),
+          label: label[1],
+          enabled: enabled?.[1] !== "false",
+        });
     }
     return items;
   }
@@ -477,6 +574,29 @@ export class Env {
     );
   }
 
+  // Whether a program owns the application's name on the session bus (one runs).
+  async instanceRunning() {
+    const out = await this.gdbus(
+      "--dest",
+      "org.freedesktop.DBus",
+      "--object-path",
+      "/org/freedesktop/DBus",
+      "--method",
+      "org.freedesktop.DBus.NameHasOwner",
+      "com.merobin.tonvela",
+    );
+    return out.includes("true");
+  }
+
+  // A start while an earlier program still holds the name (it may be ending) would only hand
+  // over to it.
+  waitForNoInstance() {
+    return waitFor(
+      "no other instance on the session bus",
+      async () => !(await this.instanceRunning()),
+    );
+  }
+
   async startDriver(port) {
     if (DISPLAY_OVERRIDE !== undefined) port = 4900 + DISPLAY_OVERRIDE;
     const driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
@@ -491,7 +611,12 @@ export class Env {
     this.children = [];
     // The web view's helper processes may still be writing their caches for a moment.
     if (this.dir)
-      await rm(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      await rm(this.dir, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
   }
 }
 
@@ -552,7 +677,10 @@ export class Driver {
     const value = await this.call("POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+          "webkitgtk:browserOptions": {
+            binary: BIN,
+            args: ["--automation", ...args],
+          },
         },
       },
     });
@@ -572,7 +700,10 @@ export class Driver {
 
   // Runs a function body in the page; `arguments` are passed through.
   execute(script, args = []) {
-    return this.call("POST", `/session/${this.session}/execute/sync`, { script, args });
+    return this.call("POST", `/session/${this.session}/execute/sync`, {
+      script,
+      args,
+    });
   }
 
   // The body gets `done` as its last argument (the W3C async callback).
@@ -584,7 +715,9 @@ export class Driver {
   }
 
   async setTimeouts(ms) {
-    await this.call("POST", `/session/${this.session}/timeouts`, { script: ms });
+    await this.call("POST", `/session/${this.session}/timeouts`, {
+      script: ms,
+    });
   }
 
   // Sends a command through the real bridge; resolves {ok, value} or {ok: false, error}.
@@ -629,15 +762,19 @@ export class Driver {
 }
 
 // Starts the program under WebDriver and waits for the page to be ours and loaded.
-export async function launchWithDriver(env, port) {
-  const driver = await env.startDriver(port);
-  await driver.newSession();
+export async function launchWithDriver(env, port, { bin } = {}) {
+  const driver = env.driver ?? (await env.startDriver(port));
+  await env.waitForNoInstance();
+  const registered = env.trayRegistrations();
+  await driver.newSession([], { bin });
   await waitFor("the page", async () => {
     const url = await driver.url();
     const ready = await driver.execute("return document.readyState");
     return url.startsWith("tonvela://app/") && ready === "complete";
   });
   const window = await waitFor("the main window", () => env.findWindow());
-  const { stdout } = await run("pgrep", ["-P", String(driver.process.pid)]);
-  return { driver, window, program: Number(stdout.trim().split("\n")[0]) };
+  await env.waitForTrayShown(registered);
+  // The driver's newest child is the program it has just started.
+  const { stdout } = await run("pgrep", ["-n", "-P", String(driver.process.pid)]);
+  return { driver, window, program: Number(stdout.trim()) };
 }

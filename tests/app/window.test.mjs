@@ -23,7 +23,7 @@ const CENTRED = { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2 };
 // What GTK's default theme paints where the web view draws nothing: the view has no page.
 const GTK_WINDOW_BACKGROUND = "f6f5f4";
 
-const environment = (t) => envForTest(t, { display: 30 });
+const environment = (t, options = {}) => envForTest(t, { display: 30, ...options });
 
 // Starts the program; whatever happens in the test, it does not outlive it.
 async function launch(t, env, args = [], vars = {}) {
@@ -232,7 +232,7 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     // Leave, and quit as soon as the restore has begun: the X server reports its second step,
     // which lifts the bar's size limits, as it happens.
     const clickQuit = await env.trayClicker("Quit");
-    const watcher = await env.watchWindow(app.window.id);
+    const watcher = await env.watchGeometry(app.window.id);
     const destroyed = watcher.next("the window destroyed", (e) => e.destroyed);
     const lifted = watcher.next("the restore under way", (e) => e.hints?.[1][0] === 0);
     await env.clickTray("Mini Mode");
@@ -247,26 +247,10 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
 });
 
 test("XEmbed tray (no StatusNotifier host): a left or right click shows and focuses the window and opens the menu", async (t) => {
-  const env = await environment(t);
+  const env = await environment(t, { trayHost: null });
   await env.writeConfig({ ...DEFAULT_RECORD });
-  const trayer = env.spawn("trayer", [
-    "--edge",
-    "bottom",
-    "--align",
-    "right",
-    "--widthtype",
-    "pixel",
-    "--width",
-    "64",
-    "--height",
-    "32",
-    "--SetDockType",
-    "false",
-    "--SetPartialStrut",
-    "false",
-  ]);
-  t.after(() => env.stopProcess(trayer));
-  await waitFor("the XEmbed tray", () => env.trayOwned());
+  const tray = await env.startXEmbedTray();
+  t.after(() => tray.stop());
   const app = await launch(t, env);
   const icon = await waitFor("the icon in the tray", () => env.embeddedTrayIcon());
   for (const button of [1, 3]) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Small X11 client for the application tests: finds the main window, reads its geometry and
-state, reads a pixel off the screen, and sends it a close request the way a window manager's
-close button does. "watch" runs on, reporting the window's changes as they happen."""
+state, reads a pixel or a whole window off the screen, and sends it a close request the way a
+window manager's close button does. "watch" and "watchgeometry" run on, reporting changes as they
+happen."""
 import json
 import sys
 
@@ -56,6 +57,7 @@ def geometry(d, win):
         "min": [hints.min_width, hints.min_height] if hints else None,
         "max": [hints.max_width, hints.max_height] if hints else None,
         "title": text_property(d, win, "_NET_WM_NAME"),
+        "wm_class": list(win.get_wm_class() or []),
     }
 
 
@@ -92,7 +94,7 @@ def colours(d, win):
     return {"count": len(found), "only": only}
 
 
-def watch(d, win):
+def watch_geometry(d, win):
     """One JSON line per change of the window's place, size or size hints, as the X server
     reports it, until the window is destroyed. The first line tells that watching has begun, so
     nothing that happens after it is missed."""
@@ -119,6 +121,26 @@ def watch(d, win):
         elif event.type == X.DestroyNotify and event.window.id == win.id:
             say({"destroyed": True})
             return
+
+
+def watch(d):
+    """Runs until ended, printing one JSON line per top-level window mapped or unmapped and per
+    request to minimise a window (what a window manager would act on). Prints "ready" first."""
+    root = d.screen().root
+    change_state = d.intern_atom("WM_CHANGE_STATE")
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    d.sync()
+    print("ready", flush=True)
+    while True:
+        event = d.next_event()
+        if event.type == X.MapNotify:
+            print(json.dumps({"event": "map", "window": event.window.id}), flush=True)
+        elif event.type == X.UnmapNotify:
+            print(json.dumps({"event": "unmap", "window": event.window.id}), flush=True)
+        elif event.type == X.ClientMessage and event.client_type == change_state:
+            # IconicState is 3.
+            if event.data[1][0] == 3:
+                print(json.dumps({"event": "iconify", "window": event.window.id}), flush=True)
 
 
 def main():
@@ -158,6 +180,16 @@ def main():
             return None
 
         print(json.dumps(walk(d.screen().root)))
+    elif command == "trayowner":
+        # Whether an XEmbed tray runs: it owns the system tray selection of the screen.
+        owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))
+        print(json.dumps(owner != X.NONE and owner.id != 0))
+    elif command == "watch":
+        watch(d)
+    elif command == "watchgeometry":
+        watch_geometry(d, d.create_resource_object("window", int(sys.argv[2])))
+    elif command == "colours":
+        print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
     elif command == "close":
         close(d, d.create_resource_object("window", int(sys.argv[2])))
     elif command == "move":
@@ -171,14 +203,19 @@ def main():
         )
         blue, green, red = image.data[0], image.data[1], image.data[2]
         print(json.dumps([red, green, blue]))
-    elif command == "colours":
-        print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
-    elif command == "watch":
-        watch(d, d.create_resource_object("window", int(sys.argv[2])))
-    elif command == "trayowner":
-        # Whether an XEmbed tray has taken the system tray selection of the screen.
-        selection = d.intern_atom("_NET_SYSTEM_TRAY_S%d" % d.get_default_screen())
-        print(json.dumps(d.get_selection_owner(selection) != X.NONE))
+    elif command == "shot":
+        # The window's pixels as a binary PPM file (window id, path).
+        win = d.create_resource_object("window", int(sys.argv[2]))
+        geo = win.get_geometry()
+        image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
+        bgrx = image.data
+        rgb = bytearray(geo.width * geo.height * 3)
+        rgb[0::3] = bgrx[2::4]
+        rgb[1::3] = bgrx[1::4]
+        rgb[2::3] = bgrx[0::4]
+        with open(sys.argv[3], "wb") as out:
+            out.write(b"P6 %d %d 255\n" % (geo.width, geo.height))
+            out.write(rgb)
     else:
         sys.exit("unknown command " + command)
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {
@@ -126,10 +127,29 @@ TEST_F(Commands, RefusalsNameTheCommandOrKeyAndChangeNothing) {
 }
 
 TEST_F(Commands, RefusalTextOfAHostileNameStaysShortAndQuoted) {
-  const std::string name = std::string(5000, 'x') + "\"\n";
-  const std::string text = refused_text(name);
-  EXPECT_LT(text.size(), 200u);
-  EXPECT_EQ(text.find('\n'), std::string::npos);
+  // The name is quoted as a JSON string, so it cannot end the quote or break the line, and cut
+  // after 100 bytes.
+  const std::string hundred(100, 'x');
+  const struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"a\"b", R"("a\"b")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"line\nbreak\r\ttab", R"("line\nbreak\r\ttab")"},
+      {std::string("nul\0\x01", 5), R"("nul\u0000\u0001")"},
+      {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+      {hundred, '"' + hundred + '"'},
+      {hundred + "\"\n", '"' + hundred + "\"..."},
+      {std::string(99, 'x') + "\"\n", '"' + std::string(99, 'x') + R"(\"")" + "..."},
+      {std::string(5000, 'x') + "\"\n", '"' + hundred + "\"..."},
+      // A cut through a character leaves a replacement character, never a broken sequence.
+      {std::string(99, 'x') + "\xC3\xA9", '"' + std::string(99, 'x') + "\xEF\xBF\xBD\"..."},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name.substr(0, 20));
+    EXPECT_EQ(refused_text(tc.name), "command " + tc.quoted + " is not allowed");
+  }
 }
 
 TEST_F(Commands, GetConfigAnswersTheStoredRecordCompactly) {
@@ -166,6 +186,31 @@ TEST_F(Commands, SaveConfigReplacesTheRecordButKeepsTheWindowPosition) {
   expected.window_x = 5;
   expected.window_y.reset();
   EXPECT_EQ(load_config(), expected);
+}
+
+TEST_F(Commands, SaveConfigOverADamagedFileKeepsNoWindowPosition) {
+  // The position is carried over only from a stored record that reads. A damaged file reads as
+  // the default record, which has none, even when its own window_x and window_y are intact.
+  const std::string position = R"("window_x":100,"window_y":200)";
+  const std::string damaged[] = {
+      R"({"threshold":50,"selected_mic":"d",)" + position + "}",
+      R"({"threshold":50,"selected_mic":"d","mini_mode_default":true,"sound_alerts":1,)" +
+          position + "}",
+      R"({"threshold":50,"selected_mic":"d","mini_mode_default":true,)" + position +
+          R"(,"window_x":100})",
+      R"({"threshold":50,"selected_mic":"d","mini_mode_default":true,)" + position + "} x",
+  };
+  UserConfig page;
+  page.threshold = 60;
+  page.selected_mic = "usb";
+  for (const auto& text : damaged) {
+    SCOPED_TRACE(text);
+    write_settings(text);
+    EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
+                                                "mini_mode_default":false}})"),
+              (CommandResult{true, "null"}));
+    EXPECT_EQ(read_file(settings_file()), format_config(page));  // "window_x": null, ...
+  }
 }
 
 TEST_F(Commands, SaveConfigAnswersTheSystemTextWhenTheWriteFails) {
@@ -205,6 +250,40 @@ TEST_F(Commands, EnteringMiniModeRunsTheStepsInOrder) {
     window.monitor = std::optional<Monitor>(tc.monitor);
     EXPECT_EQ(run("set_mini_mode", tc.args), (CommandResult{true, "null"}));
     EXPECT_EQ(window.calls, tc.expected);
+  }
+}
+
+TEST_F(Commands, MiniBarHeightIsRoundedHalvesUpToWholePixelsFrom1To10000) {
+  const struct {
+    const char* height;
+    std::optional<int> bar;  // nullopt = refused before any window request
+  } cases[] = {
+      {"0", std::nullopt},
+      {"0.4", std::nullopt},
+      {"0.5", 1},
+      {"1", 1},
+      {"84.4", 84},
+      {"84.5", 85},
+      {"9999.5", 10000},
+      {"10000", 10000},
+      {"10000.4", 10000},
+      {"10000.5", std::nullopt},
+      {"-0.4", std::nullopt},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.height);
+    window.calls.clear();
+    const CommandResult r =
+        run("set_mini_mode", std::string(R"({"active":true,"height":)") + tc.height + "}");
+    if (tc.bar) {
+      EXPECT_EQ(r, (CommandResult{true, "null"}));
+      EXPECT_EQ(window.calls, enter(*tc.bar, "1240,16"));
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_NE(r.value.find("set_mini_mode"), std::string::npos) << r.value;
+      EXPECT_NE(r.value.find("\"height\""), std::string::npos) << r.value;
+      EXPECT_TRUE(window.calls.empty());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The settings file on disk: where it lives, what a damaged one gives, and that a write either
 // replaces it completely or leaves it exactly as it was.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {
@@ -17,6 +19,11 @@ using testing::TempHome;
 
 class ConfigFile : public TempHome {
  protected:
+  static ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+
   std::vector<std::string> folder_entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(settings_dir())) {
@@ -27,14 +34,16 @@ class ConfigFile : public TempHome {
   }
 };
 
-// Runs fn in a child process and returns what it wrote to `out`. Used for what must not leak
-// into the test process (lowered privileges, file size limits).
+// Runs fn in a child process and returns what it returned. Used for what must not leak into
+// the test process (lowered privileges, file size limits) and for what must not hang: a child
+// still blocked after a minute is ended, and the text says so instead of the test run stalling.
 std::string in_child(const std::function<std::string()>& fn) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    alarm(60);
     const std::string r = fn();
     (void)!write(fds[1], r.data(), r.size());
     _exit(0);
@@ -46,7 +55,28 @@ std::string in_child(const std::function<std::string()>& fn) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
   return out;
+}
+
+std::string save_in_child(const UserConfig& config) {
+  return in_child([&] { return save_config(config).value_or("saved"); });
+}
+
+// Root may write anything, so permission checks need an ordinary user: the settings folders
+// (and the file, when there is one) are handed to nobody and fn runs as nobody.
+std::string as_ordinary_user(const fs::path& root, const std::function<std::string()>& fn) {
+  if (geteuid() != 0) return in_child(fn);
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(root, fs::perms::others_exec, fs::perm_options::add);
+  for (const fs::path& p :
+       {root / "xdg", root / "xdg" / "tonvela", root / "xdg" / "tonvela" / "config.json"}) {
+    if (fs::exists(p) && chown(p.c_str(), kNobody, kNobody) != 0) return "chown failed";
+  }
+  return in_child([&] {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("setuid failed");
+    return fn();
+  });
 }
 
 TEST_F(ConfigFile, PathFollowsTheEnvironmentAndCreatesTheFolder) {
@@ -172,24 +202,115 @@ TEST_F(ConfigFile, WriteToReadOnlyFileFailsWithTheSystemTextAndKeepsTheContent) 
   write_settings(old);
   fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::group_read);
   // The folder stays writable, so a plain rename would have replaced the file.
-  std::string err;
-  if (geteuid() == 0) {
-    // Root may write anything; the check needs an ordinary user.
-    constexpr uid_t kNobody = 65534;
-    fs::permissions(root_, fs::perms::others_exec, fs::perm_options::add);
-    ASSERT_EQ(chown((root_ / "xdg").c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(settings_dir().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(settings_file().c_str(), kNobody, kNobody), 0);
-    err = in_child([] {
-      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("setuid failed");
-      return save_config(UserConfig{}).value_or("saved");
-    });
-  } else {
-    err = save_config(UserConfig{}).value_or("saved");
-  }
+  const std::string err =
+      as_ordinary_user(root_, [] { return save_config(UserConfig{}).value_or("saved"); });
   EXPECT_EQ(err, "Permission denied");
   EXPECT_EQ(read_file(settings_file()), old);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+  // Longer than the new record, so a write without truncation would leave a tail behind.
+  write_settings(R"({"threshold":50,"selected_mic":")" + std::string(400, 'd') +
+                 R"(","mini_mode_default":true})");
+  const ino_t inode = inode_of(settings_file());
+  fs::permissions(settings_dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  UserConfig c;
+  c.threshold = 42;
+  c.window_x = 7;
+  EXPECT_EQ(as_ordinary_user(root_, [&] { return save_config(c).value_or("saved"); }), "saved");
+  EXPECT_EQ(read_file(settings_file()), format_config(c));
+  EXPECT_EQ(inode_of(settings_file()), inode);  // the same file, not a replacement
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, FifoInThePlaceOfTheFileIsNotWaitedForNorReplaced) {
+  fs::create_directories(settings_dir());
+  ASSERT_EQ(mkfifo(settings_file().c_str(), 0600), 0);
+  // With no reader, opening it for writing would wait for one forever.
+  EXPECT_EQ(save_in_child(UserConfig{}), "No such device or address");
+  EXPECT_TRUE(fs::is_fifo(settings_file()));
+
+  // With a reader, the record goes through the FIFO.
+  const int reader = open(settings_file().c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  UserConfig c;
+  c.sound_alerts = true;
+  EXPECT_EQ(save_in_child(c), "saved");
+  std::string got(4096, '\0');
+  const ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GE(n, 0);
+  got.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(got, format_config(c));
+  EXPECT_TRUE(fs::is_fifo(settings_file()));
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFile, RelativeSymlinksAreWrittenThroughAndKept) {
+  // config.json -> current.json -> ../../dotfiles/tonvela.json, each relative to its own
+  // folder; the last does not exist before the first save.
+  const fs::path dotfiles = root_ / "dotfiles";
+  const fs::path chained = fs::path("..") / ".." / "dotfiles" / "tonvela.json";
+  fs::create_directories(settings_dir());
+  fs::create_directories(dotfiles);
+  fs::create_symlink("current.json", settings_file());
+  fs::create_symlink(chained, settings_dir() / "current.json");
+  UserConfig c;
+  c.mini_position = "top-left";
+  for (const float threshold : {55.0f, 60.0f}) {  // creating the target, then replacing it
+    c.threshold = threshold;
+    ASSERT_EQ(save_config(c), std::nullopt);
+    EXPECT_EQ(read_file(dotfiles / "tonvela.json"), format_config(c));
+    EXPECT_EQ(load_config(), c);
+  }
+  EXPECT_EQ(fs::read_symlink(settings_file()), "current.json");
+  EXPECT_EQ(fs::read_symlink(settings_dir() / "current.json"), chained);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"config.json", "current.json"}));
+  std::vector<std::string> targets;
+  for (const auto& e : fs::directory_iterator(dotfiles)) targets.push_back(e.path().filename());
+  EXPECT_EQ(targets, std::vector<std::string>{"tonvela.json"});
+}
+
+TEST_F(ConfigFile, SymlinkLoopFailsWithTheSystemText) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link -> target, same folder
+  } cases[] = {
+      {"link to itself", {{"config.json", "config.json"}}},
+      {"two links to each other", {{"config.json", "other.json"}, {"other.json", "config.json"}}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    fs::remove_all(settings_dir());
+    fs::create_directories(settings_dir());
+    for (const auto& [link, target] : tc.links) fs::create_symlink(target, settings_dir() / link);
+    EXPECT_EQ(load_config(), UserConfig{});
+    EXPECT_EQ(save_in_child(UserConfig{}), "Too many levels of symbolic links");
+    for (const auto& [link, target] : tc.links) {
+      EXPECT_EQ(fs::read_symlink(settings_dir() / link), target);
+    }
+    EXPECT_EQ(folder_entries().size(), tc.links.size());
+  }
+}
+
+TEST_F(ConfigFile, SettingsTextOfUpTo64KiBIsRead) {
+  const std::string record = R"({"threshold":50,"selected_mic":"d","mini_mode_default":true})";
+  UserConfig expected;
+  expected.threshold = 50;
+  expected.selected_mic = "d";
+  expected.mini_mode_default = true;
+  const struct {
+    std::size_t size;  // of the whole text, the record padded with trailing white space
+    bool read;
+  } cases[] = {{65536, true}, {65537, false}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.size);
+    const std::string text = record + std::string(tc.size - record.size(), ' ');
+    write_settings(text);
+    EXPECT_EQ(parse_config(text).has_value(), tc.read);
+    EXPECT_EQ(load_config(), tc.read ? expected : UserConfig{});
+  }
 }
 
 TEST_F(ConfigFile, FailedWriteKeepsTheOldFileAndRemovesTheTempFile) {

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "core/config.h"
+#include "print_config.h"
 
 namespace tonvela {
 namespace {
@@ -154,6 +156,48 @@ TEST(ParseConfig, RefusesEveryBrokenRecord) {
   }
 }
 
+TEST(ParseConfig, TextsOfUpTo4096BytesInBothReaders) {
+  std::string e_acute;  // 2048 two-byte characters
+  for (int i = 0; i < 2048; ++i) e_acute += "\xC3\xA9";
+  const struct {
+    const char* name;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"4096 ASCII bytes", std::string(4096, 'a'), true},
+      {"4097 ASCII bytes", std::string(4097, 'a'), false},
+      {"4096 bytes of two-byte characters", e_acute, true},
+      {"4097 bytes, the last a one-byte character", e_acute + "a", false},
+      // Counted in bytes of the text, not of its escaped form in the file (6 bytes each).
+      {"4096 control characters", std::string(4096, '\x01'), true},
+      {"4097 control characters", std::string(4097, '\x01'), false},
+  };
+  for (const auto& tc : cases) {
+    for (const bool mic : {true, false}) {
+      SCOPED_TRACE(std::string(tc.name) + (mic ? " in selected_mic" : " in mini_position"));
+      UserConfig c;
+      (mic ? c.selected_mic : c.mini_position) = tc.text;
+      const std::string file = format_config(c);
+      const auto read = parse_config(file);
+      const auto checked = config_from_json(nlohmann::json::parse(file));
+      if (tc.taken) {
+        EXPECT_EQ(read, c);
+        EXPECT_EQ(checked, c);
+      } else {
+        EXPECT_EQ(read, std::nullopt);
+        EXPECT_EQ(checked, std::nullopt);
+      }
+    }
+  }
+  // The longest texts allowed, in their longest written form, still fit the settings text.
+  UserConfig longest;
+  longest.selected_mic.assign(kMaxConfigString, '\x01');
+  longest.mini_position.assign(kMaxConfigString, '\x01');
+  longest.window_x = -1.2345678901234567e-300;
+  longest.window_y = -1.2345678901234567e-300;
+  EXPECT_EQ(parse_config(format_config(longest)), longest);
+}
+
 TEST(ParseConfig, DeepNestingWithinTheSizeLimitNeedsNoRecursion) {
   // 30000 levels would overflow the stack of a recursive reader.
   const std::string deep = std::string(30000, '[') + std::string(30000, ']');
@@ -164,6 +208,67 @@ TEST(ParseConfig, DeepNestingWithinTheSizeLimitNeedsNoRecursion) {
   for (int i = 0; i < 10000; ++i) objects += R"({"a":)";
   objects += "1" + std::string(10000, '}');
   EXPECT_TRUE(parse_config(kMin + R"(, "x": )" + objects + "}").has_value());
+}
+
+// Numbers at the edges of the two floating-point types: the streaming reader and the general
+// JSON reader must agree on each, and an accepted record must survive being written and read
+// again bit for bit (so a signed zero stays signed).
+TEST(ParseConfig, NumberEdgesReadAlikeInBothReadersAndAfterARewrite) {
+  constexpr float kFloatMax = std::numeric_limits<float>::max();
+  const struct {
+    const char* name;
+    const char* key;  // "threshold" (narrowed to 32 bits) or "window_x" (64 bits)
+    std::string number;
+    std::optional<double> expected;  // nothing: the record is refused
+  } cases[] = {
+      // The largest float is written as 3.4028235e+38, which lies above it as a double.
+      {"largest float as the writer writes it", "threshold", "3.4028235e+38", kFloatMax},
+      {"just below the largest float", "threshold", "3.4028234e+38", kFloatMax},
+      {"negative largest float", "threshold", "-3.4028235e+38", -kFloatMax},
+      {"just below the rounding midpoint", "threshold", "3.402823567797336e+38", kFloatMax},
+      // 2^128 - 2^103, halfway to 2^128: rounds to infinity, in 39 plain digits.
+      {"rounding midpoint", "threshold", "340282356779733661637539395458142568448", std::nullopt},
+      {"smallest float subnormal", "threshold", "1e-45", 1e-45f},
+      {"below half the smallest float subnormal", "threshold", "5e-46", 0.0},
+      {"float negative zero", "threshold", "-0.0", -0.0},
+      {"integer negative zero is zero", "threshold", "-0", 0.0},
+      {"many digits after the point", "threshold",
+       "70.0000000000000000000000000000000000000000000000000000000000000001", 70.0},
+      {"double subnormal", "window_x", "1e-320", 1e-320},
+      {"smallest double subnormal", "window_x", "4.9406564584124654e-324",
+       std::numeric_limits<double>::denorm_min()},
+      {"double negative zero", "window_x", "-0.0", -0.0},
+      {"largest double", "window_x", "1.7976931348623157e+308", std::numeric_limits<double>::max()},
+      {"beyond double in plain digits", "window_x", "1" + std::string(400, '0'), std::nullopt},
+      {"integer beyond 64 bits", "window_x", "18446744073709551616", 18446744073709551616.0},
+      {"underflow in plain digits", "window_x", "0." + std::string(400, '0') + "1", 0.0},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const bool is_threshold = std::string(tc.key) == "threshold";
+    const std::string text = (is_threshold ? R"({"threshold":)" + tc.number
+                                           : R"({"threshold":70,"window_x":)" + tc.number) +
+                             R"(,"selected_mic":"","mini_mode_default":false})";
+    const auto streamed = parse_config(text);
+    const auto general = config_from_json(nlohmann::json::parse(text, nullptr, false));
+    ASSERT_EQ(streamed.has_value(), tc.expected.has_value());
+    ASSERT_EQ(general.has_value(), tc.expected.has_value());
+    if (!tc.expected) continue;
+    const auto bits = [&](const UserConfig& c) -> uint64_t {
+      return is_threshold ? std::bit_cast<uint32_t>(c.threshold)
+                          : std::bit_cast<uint64_t>(c.window_x.value());
+    };
+    const uint64_t want = is_threshold ? std::bit_cast<uint32_t>(static_cast<float>(*tc.expected))
+                                       : std::bit_cast<uint64_t>(*tc.expected);
+    EXPECT_EQ(bits(*streamed), want);
+    EXPECT_EQ(bits(*general), want);
+    for (const std::string& written :
+         {format_config(*streamed), format_config_compact(*streamed)}) {
+      const auto back = parse_config(written);
+      ASSERT_TRUE(back.has_value()) << written;
+      EXPECT_EQ(bits(*back), want) << written;
+    }
+  }
 }
 
 TEST(FormatConfig, DefaultRecordInBothForms) {

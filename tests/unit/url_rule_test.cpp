@@ -37,5 +37,27 @@ TEST(UrlRule, OnlyMailPhoneAndWebAddresses) {
   }
 }
 
+TEST(UrlRule, MailLinksMayNotAskForAttachments) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"mailto:a@b.c?subject=Hi&body=Text", true},
+      {"mailto:a@b.c?subject=attach", true},  // only the field name counts
+      {"mailto:a@b.c?attachments=1", true},   // not a field mail programs act on
+      {"mailto:a@b.c?attach=/etc/passwd", false},
+      {"mailto:a@b.c?subject=x&attachment=~/.ssh/id_rsa", false},
+      {"mailto:a@b.c?ATTACH=x", false},
+      {"mailto:a@b.c?At%74ach=x", false},
+      {"mailto:a@b.c?%61ttachment", false},
+      {"mailto:a@b.c?body=1&&attach", false},
+      {"https://example.com/?attach=x", true},  // a web page reads its own query
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.url);
+    EXPECT_EQ(url_allowed(tc.url), tc.allowed);
+  }
+}
+
 }  // namespace
 }  // namespace tonvela

@@ -34,22 +34,76 @@ async function start(page) {
   await button(page, "Stop").waitFor();
 }
 
-/** The visible level sampled in the page every 50 ms for `ms`. */
-function sampleLevels(page, ms) {
+/**
+ * Watches, from now on, the page's display frames and the monitor's analyser reads. The log has
+ * one "|" per display frame and one letter per read: "F" for a read made inside a display-frame
+ * callback, "T" for one made by a timer. Install it before Start, so the monitor's analyser is
+ * covered.
+ */
+function watchReads(page) {
+  return page.evaluate(() => {
+    const probe = { reads: 0, log: "" };
+    window.__probe = probe;
+    const raf = window.requestAnimationFrame.bind(window);
+    let inFrame = 0;
+    window.requestAnimationFrame = (cb) =>
+      raf((t) => {
+        inFrame++;
+        try {
+          cb(t);
+        } finally {
+          inFrame--;
+        }
+      });
+    const read = AnalyserNode.prototype.getByteFrequencyData;
+    AnalyserNode.prototype.getByteFrequencyData = function (b) {
+      probe.reads++;
+      probe.log += inFrame ? "F" : "T";
+      return read.call(this, b);
+    };
+    const loop = () => {
+      probe.log += "|";
+      raf(loop);
+    };
+    raf(loop);
+  });
+}
+
+/**
+ * The visible level, sampled once per display frame until at least `frames` display frames have
+ * passed and the monitor has read at least `reads` analyser frames. Counting events rather than
+ * time, it holds however slowly the machine runs; only a page that stops reading for a whole
+ * minute fails it. Needs watchReads.
+ */
+function sampleLevels(page, { frames, reads = 0 }) {
   return page.evaluate(
-    (ms) =>
-      new Promise((resolve) => {
-        const el = document.querySelector('[data-testid="live-level"]');
-        const out = [];
-        const id = setInterval(() => out.push(Number(el.textContent)), 50);
-        setTimeout(() => {
-          clearInterval(id);
-          resolve(out);
-        }, ms);
+    ({ frames, reads }) =>
+      new Promise((resolve, reject) => {
+        const probe = window.__probe;
+        const firstRead = probe.reads;
+        const levels = [];
+        const giveUp = setTimeout(() => {
+          const read = probe.reads - firstRead;
+          reject(new Error(`${levels.length} frames and ${read} reads in a minute`));
+        }, 60_000);
+        const sample = () => {
+          levels.push(Number(document.querySelector('[data-testid="live-level"]').textContent));
+          const read = probe.reads - firstRead;
+          if (levels.length >= frames && read >= reads) {
+            clearTimeout(giveUp);
+            resolve({ levels, reads: read });
+          } else requestAnimationFrame(sample);
+        };
+        requestAnimationFrame(sample);
       }),
-    ms,
+    { frames, reads },
   );
 }
+
+const levelAbove0 = (page) =>
+  page.waitForFunction(
+    () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
+  );
 
 function mode(values) {
   const counts = new Map();
@@ -74,12 +128,13 @@ describe("live level from a fake microphone", () => {
       // Longer than the measurement: Chromium's fake capture clicks where the file loops.
       await withMic(`sine-${amplitude}`, [sine(1000, amplitude, 10)], async (browser) => {
         const page = await openPage(browser, server.url, { media: { raw: true } });
+        await watchReads(page);
         await start(page);
-        await page.waitForFunction(
-          () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
-        );
-        await page.waitForTimeout(1000); // analyser and smoother settle within a few frames
-        const levels = await sampleLevels(page, 1500);
+        await levelAbove0(page);
+        // The analyser's and the smoother's memories fade per read: 30 reads leave nothing of
+        // the silence before the tone.
+        await sampleLevels(page, { frames: 1, reads: 30 });
+        const { levels } = await sampleLevels(page, { frames: 90, reads: 90 });
         const rate = await page.evaluate(() => window.__media.contexts[0].sampleRate);
         const want = predictSineLevel(1000, amplitude, rate);
         const got = mode(levels);
@@ -105,10 +160,10 @@ describe("live level from a fake microphone", () => {
   it("silence reads 0 in the SILENT zone", async () => {
     await withMic("silence", [silence(2)], async (browser) => {
       const page = await openPage(browser, server.url);
+      await watchReads(page);
       await start(page);
-      await page.waitForTimeout(500);
-      const levels = await sampleLevels(page, 1500);
-      assert.ok(levels.length > 20);
+      // Every sample comes after the monitor has really read the microphone, 90 times over.
+      const { levels } = await sampleLevels(page, { frames: 90, reads: 90 });
       assert.ok(
         levels.every((l) => l === 0),
         levels.join(" "),
@@ -137,28 +192,33 @@ describe("microphone lifecycle", () => {
           }
         };
       });
+      await watchReads(page);
       const state = () =>
         page.evaluate(() => ({
           tracks: window.__media.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
           contexts: window.__media.contexts.map((c) => c.state),
           workers: window.__liveWorkers,
         }));
+      // The platform answers suspend and resume asynchronously.
+      const contextIs = (want) =>
+        page.waitForFunction((want) => window.__media.contexts[0]?.state === want, want);
       await start(page);
-      await page.waitForFunction(
-        () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
-      );
+      await levelAbove0(page);
+      await contextIs("running");
       assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 1 });
 
       await button(page, "Pause").click();
       await button(page, "Resume").waitFor();
-      assert.deepEqual(await sampleLevels(page, 500), new Array(10).fill(0));
+      // 60 display frames go by, each of which would have carried a read while running.
+      const paused = await sampleLevels(page, { frames: 60 });
+      assert.deepEqual(paused, { levels: new Array(60).fill(0), reads: 0 });
       // paused renders nothing: the context is suspended, the microphone stays open
+      await contextIs("suspended");
       assert.deepEqual(await state(), { tracks: ["live"], contexts: ["suspended"], workers: 0 });
 
       await button(page, "Resume").click();
-      await page.waitForFunction(
-        () => Number(document.querySelector('[data-testid="live-level"]').textContent) > 0,
-      );
+      await levelAbove0(page);
+      await contextIs("running");
       assert.deepEqual(await state(), { tracks: ["live"], contexts: ["running"], workers: 1 });
 
       await button(page, "Stop").click();
@@ -187,32 +247,28 @@ describe("microphone lifecycle", () => {
 
 describe("background tab", () => {
   it("keeps reading levels at frame pace when display frames starve", async () => {
-    // A tab behind another one soon gets one display frame a second in Chromium while it still
-    // reports itself visible; the monitor must keep the level current regardless.
+    // A tab behind another one soon gets about one display frame a second in Chromium while it
+    // still reports itself visible; the monitor must keep the level current regardless.
     await withMic("background", [sine(1000, 0.25, 30)], async (browser) => {
       const page = await openPage(browser, server.url, { media: { raw: true } });
-      await page.evaluate(() => {
-        window.__reads = 0;
-        window.__frames = 0;
-        const read = AnalyserNode.prototype.getByteFrequencyData;
-        AnalyserNode.prototype.getByteFrequencyData = function (b) {
-          window.__reads++;
-          return read.call(this, b);
-        };
-        const loop = () => {
-          window.__frames++;
-          requestAnimationFrame(loop);
-        };
-        requestAnimationFrame(loop);
-      });
+      await watchReads(page);
       await start(page);
-      const counts = () => page.evaluate(() => [window.__frames, window.__reads]);
-      const perSecond = async (ms) => {
-        const [f0, r0] = await counts();
-        await new Promise((r) => setTimeout(r, ms));
-        const [f1, r1] = await counts();
-        return { frames: (f1 - f0) / (ms / 1000), reads: (r1 - r0) / (ms / 1000) };
+      await levelAbove0(page);
+      const logLength = () => page.evaluate(() => window.__probe.log.length);
+      /** Waits until the log written since `at` matches `pattern`. */
+      const logShows = async (at, pattern) => {
+        try {
+          await page.waitForFunction(
+            ({ at, source }) => new RegExp(source).test(window.__probe.log.slice(at)),
+            { at, source: pattern.source },
+            { timeout: 60_000 },
+          );
+        } catch (e) {
+          const log = await page.evaluate((at) => window.__probe.log.slice(at), at);
+          assert.fail(`no ${pattern} in a minute (${e.name}); log ends ${log.slice(-300)}`);
+        }
       };
+
       const cdp = await browser.newBrowserCDPSession();
       const { targetInfos } = await cdp.send("Target.getTargets");
       const mine = targetInfos.find((t) => t.type === "page" && t.url.startsWith(server.url));
@@ -221,20 +277,19 @@ describe("background tab", () => {
         browserContextId: mine.browserContextId,
         newWindow: false,
       });
+      let at = await logLength();
       await cdp.send("Target.activateTarget", { targetId: other.targetId });
-      let frames = Infinity;
-      for (let i = 0; i < 20 && frames >= 3; i++) frames = (await perSecond(1000)).frames;
-      assert.ok(frames < 3, `the background tab still gets ${frames} display frames a second`);
+      // Fifteen reads in a row without a display frame between them: the frame-pace timer
+      // reads. (A watchdog alone, at four reads a second, never gets there between the
+      // background tab's frames.)
+      await logShows(at, /T{15}/);
       assert.equal(await page.evaluate(() => document.visibilityState), "visible");
-      const behind = await perSecond(3000);
-      assert.ok(behind.reads >= 20, `only ${behind.reads} levels a second in the background`);
+      assert.ok(Number(await readout(page).textContent()) > 0);
 
-      // In front again every level is read by a display frame: one read per frame.
+      // In front again the display frames take over: each one reads once, and the timer none.
+      at = await logLength();
       await cdp.send("Target.activateTarget", { targetId: mine.targetId });
-      await new Promise((r) => setTimeout(r, 500));
-      const front = await perSecond(2000);
-      assert.ok(front.frames > 20, `only ${front.frames} display frames a second in front`);
-      assert.ok(Math.abs(front.reads - front.frames) <= 1, JSON.stringify(front));
+      await logShows(at, /(\|F){60}/);
     });
   });
 });

@@ -33,6 +33,11 @@ after(async () => {
   if (out) fs.rmSync(out, { recursive: true, force: true });
 });
 
+// The page's clock stands still from before the views mount until a test moves it, so whatever
+// paces itself by the clock (the breathing exercise) is where the test puts it, at any speed.
+// CSS transitions and animations run on the renderer's own timeline and are not held.
+const PAGE_CLOCK_START = Date.UTC(2026, 0, 5, 9, 0, 0);
+
 async function openFixture(locale = "en-US") {
   const context = await browser.newContext({
     viewport: { width: 420, height: 900 },
@@ -41,6 +46,8 @@ async function openFixture(locale = "en-US") {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
+  await page.clock.install({ time: PAGE_CLOCK_START });
+  await page.clock.pauseAt(PAGE_CLOCK_START + 1000);
   await page.goto(fixtureUrl);
   await page.waitForFunction(() => window.__views !== undefined);
   return { page, context, errors };
@@ -56,8 +63,17 @@ async function drive(page, { level, threshold, streakSeconds = 0, bestStreak = 0
     },
     { level, threshold, streakSeconds, bestStreak },
   );
-  // Let the 80 ms arc and 50 ms bar transitions settle.
-  await page.waitForTimeout(200);
+  // While monitoring, views redraw at most once per view period (about 33 ms) and the page's
+  // clock stands still here: let a period pass and give one more frame of the same level.
+  await page.clock.runFor(50);
+  await page.evaluate((level) => window.__views.feed([level]), level);
+  // The arc (80 ms) and the bars (50 ms) move by CSS transitions: wait until the meters have
+  // none left running. Reading the animations makes the page start the ones just triggered.
+  await page.waitForFunction(() =>
+    ["#main-row", "#bar-meter", "#trace"]
+      .flatMap((id) => document.querySelector(id).getAnimations({ subtree: true }))
+      .every((a) => !(a instanceof CSSTransition)),
+  );
 }
 
 async function shoot(page, name, selector = "#column") {
@@ -181,10 +197,20 @@ describe("live views in Chromium", () => {
   test("wellness views and the slider", async () => {
     const { page, context } = await openFixture();
     await drive(page, { level: 40, threshold: 55 });
-    await page.waitForTimeout(2500); // mid breath in
+    // The clock stands still while the page draws the moment it was moved to.
+    const phaseShows = async (text) => {
+      const phase = page.locator(".breathing__phase");
+      try {
+        await phase.filter({ hasText: new RegExp(`^${text}$`) }).waitFor({ timeout: 10_000 });
+      } catch {
+        assert.equal(await phase.textContent(), text);
+      }
+    };
+    await page.clock.runFor(2000); // half way through breathing in
+    await phaseShows("Breathe in");
     await shoot(page, "breathing-inhale", "#breathing");
-    await page.waitForTimeout(2500); // breathing out
-    assert.equal(await page.locator(".breathing__phase").textContent(), "Breathe out");
+    await page.clock.runFor(4000); // half way through breathing out
+    await phaseShows("Breathe out");
     await shoot(page, "breathing-exhale", "#breathing");
     await shoot(page, "vocal-rest", "#vocal-rest");
     await page.locator(".threshold-slider__range").hover();

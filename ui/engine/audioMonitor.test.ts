@@ -1,7 +1,6 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { AudioMonitor, captureConstraints, type MonitorAudioContext } from "./audioMonitor";
 import { createMonitorStore } from "./monitorStore";
-import { buildZoneTable, resetZoneClassifier, setCurrentZoneTable } from "./zones";
 
 type Fail = "context" | "resume" | "analyser" | "source";
 /** How the context answers suspend(): at once, later (held until released), or not at all. */
@@ -185,6 +184,10 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
       }
       clock = end;
     },
+    /** Delivers the session tick alone, as a platform does whose other timers run late. */
+    tick: () => {
+      for (const t of intervals.values()) if (t.ms === 1000) t.fn();
+    },
     setHidden: (h: boolean) => {
       visibility.hidden = h;
       for (const fn of [...visListeners]) fn();
@@ -192,11 +195,6 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
     listeners: () => visListeners.size,
   };
 }
-
-beforeEach(() => {
-  setCurrentZoneTable(buildZoneTable(70));
-  resetZoneClassifier();
-});
 
 describe("capture request", () => {
   it.each([
@@ -489,7 +487,8 @@ describe("AudioMonitor clocks", () => {
     r.advance(990);
     expect(r.reads() - before).toBe(30);
     expect(r.s().zone.name).toBe("TOO_LOUD");
-    expect(r.s().zoneTime.QUIET).toBe(1); // the second was booked to the current sound
+    // The second that ended meanwhile was booked to the current sound, not the stale quiet one.
+    expect(r.s().zoneTime).toMatchObject({ QUIET: 1, TOO_LOUD: 1 });
 
     // A stray display frame changes nothing and reads nothing; frames at display pace take over.
     const reads = r.reads();
@@ -501,5 +500,25 @@ describe("AudioMonitor clocks", () => {
     expect(r.reads()).toBe(reads + 1);
     expect(r.periods()).toEqual([250, 1000]);
     expect(r.rafPending()).toBe(true);
+  });
+
+  it("reads a frame itself when a tick finds none read since the last one", async () => {
+    const r = rig();
+    await r.monitor.start("default");
+    r.setSpectrum(50); // level 20: QUIET
+    r.frame();
+    r.tick();
+    expect(r.s().zoneTime.QUIET).toBe(1);
+    // The voice gets loud, but no frame and no frame-pace read comes before the next tick.
+    r.setSpectrum(255);
+    const reads = r.reads();
+    r.tick();
+    expect(r.reads()).toBe(reads + 1);
+    expect(r.s().level).toBe(44); // 0.3·100 + 0.7·20
+    expect(r.s().zoneTime).toMatchObject({ QUIET: 1, GOOD: 1 });
+    // A tick after a second with frames reads nothing more.
+    r.frame();
+    r.tick();
+    expect(r.reads()).toBe(reads + 2);
   });
 });

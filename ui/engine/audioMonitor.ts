@@ -3,27 +3,12 @@
 
 import { levelFromSpectrum, LevelSmoother } from "./loudness";
 import { monitorStore, type MonitorStore } from "./monitorStore";
+import { FrameDriver, type FrameDriverDeps } from "./frameDriver";
 import { createWorkerTimers } from "./workerTimers";
 
 export const FFT_SIZE = 256;
 export const ANALYSER_SMOOTHING = 0.65;
 export const TICK_MS = 1000;
-/**
- * Frame period while the page is hidden. Hidden pages get no display frames, but the level has
- * to keep flowing while the user plays with the window hidden; a timer drives the same step
- * instead. The timers come from a worker (see workerTimers.ts), which hidden pages do not clamp.
- */
-export const HIDDEN_FRAME_MS = 33;
-/**
- * While visible, display frames can still starve without the page being told it is hidden
- * (Chromium gives a background tab one frame a second and still reports it visible). A slow
- * watchdog notices when no frame ran for this long and hands the loop to the frame-pace timer;
- * while display frames flow it only compares two numbers.
- */
-export const FRAME_WATCHDOG_MS = 250;
-/** Two display frames this close together mean the display drives the loop again. */
-export const FRAME_RECOVERY_MS = 100;
-
 /** The part of an audio context that the monitor uses. */
 export interface MonitorAudioContext {
   readonly sampleRate: number;
@@ -35,24 +20,10 @@ export interface MonitorAudioContext {
   createMediaStreamSource(stream: MediaStream): MediaStreamAudioSourceNode;
 }
 
-export interface VisibilitySource {
-  readonly hidden: boolean;
-  addEventListener(type: "visibilitychange", fn: () => void): void;
-  removeEventListener(type: "visibilitychange", fn: () => void): void;
-}
-
-export interface AudioMonitorDeps {
+export interface AudioMonitorDeps extends FrameDriverDeps {
   store: MonitorStore;
   getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
   createAudioContext(): MonitorAudioContext;
-  requestAnimationFrame(fn: () => void): number;
-  cancelAnimationFrame(id: number): void;
-  setInterval(fn: () => void, ms: number): unknown;
-  clearInterval(id: unknown): void;
-  /** Monotonic clock in milliseconds. */
-  now(): number;
-  /** Page visibility; absent where there is no document (the frame callback is then used always). */
-  visibility: VisibilitySource | null;
 }
 
 function browserDeps(): AudioMonitorDeps {
@@ -104,15 +75,9 @@ export class AudioMonitor {
   private source: MediaStreamAudioSourceNode | null = null;
   private buffer: Uint8Array<ArrayBuffer> = new Uint8Array(0);
   private sampleRate = 48000;
-  private rafId: number | null = null;
-  private frameTimer: unknown = null;
+  private readonly frames: FrameDriver;
   private tickTimer: unknown = null;
   private framesSinceTick = 0;
-  private lastStepAt = 0;
-  private lastRafAt = 0;
-  private frameTimerMs = 0;
-  /** Visible, but display frames stopped coming: the frame-pace timer drives the loop. */
-  private starved = false;
   /** Suspend or resume requests to the current context still unanswered. */
   private renderingPending = 0;
   private pendingStart: Promise<void> | null = null;
@@ -121,6 +86,7 @@ export class AudioMonitor {
 
   constructor(deps: Partial<AudioMonitorDeps> = {}) {
     this.deps = { ...browserDeps(), ...deps };
+    this.frames = new FrameDriver(this.deps, () => this.step());
   }
 
   /** Completes when monitoring runs; fails with the platform's error and stays idle otherwise. */
@@ -245,56 +211,15 @@ export class AudioMonitor {
     this.sampleRate = this.context.sampleRate;
     this.buffer = new Uint8Array(this.analyser.frequencyBinCount);
     this.framesSinceTick = 0;
-    this.lastStepAt = this.deps.now();
-    this.lastRafAt = 0;
-    this.starved = false;
     this.tickTimer = this.deps.setInterval(this.onTick, TICK_MS);
-    this.deps.visibility?.addEventListener("visibilitychange", this.onVisibility);
-    this.scheduleFrames();
+    this.frames.start();
   }
 
   private endClocks(): void {
-    this.deps.visibility?.removeEventListener("visibilitychange", this.onVisibility);
-    this.stopFrames();
+    this.frames.stop();
     if (this.tickTimer !== null) {
       this.deps.clearInterval(this.tickTimer);
       this.tickTimer = null;
-    }
-  }
-
-  // Exactly one driver reads frames: display frames while they flow (the watchdog timer only
-  // watching), the frame-pace timer while the page is hidden or display frames starve.
-  private scheduleFrames(): void {
-    const hidden = this.deps.visibility?.hidden ?? false;
-    this.setFrameTimer(hidden || this.starved ? HIDDEN_FRAME_MS : FRAME_WATCHDOG_MS);
-    if (hidden) {
-      if (this.rafId !== null) {
-        this.deps.cancelAnimationFrame(this.rafId);
-        this.rafId = null;
-      }
-    } else if (this.rafId === null) {
-      // Also while starved: the display frames that come are how recovery is noticed.
-      this.rafId = this.deps.requestAnimationFrame(this.onAnimationFrame);
-    }
-  }
-
-  private setFrameTimer(ms: number): void {
-    if (this.frameTimer !== null) {
-      if (this.frameTimerMs === ms) return;
-      this.deps.clearInterval(this.frameTimer);
-    }
-    this.frameTimer = this.deps.setInterval(this.onFrameTimer, ms);
-    this.frameTimerMs = ms;
-  }
-
-  private stopFrames(): void {
-    if (this.rafId !== null) {
-      this.deps.cancelAnimationFrame(this.rafId);
-      this.rafId = null;
-    }
-    if (this.frameTimer !== null) {
-      this.deps.clearInterval(this.frameTimer);
-      this.frameTimer = null;
     }
   }
 
@@ -305,43 +230,7 @@ export class AudioMonitor {
     const level = levelFromSpectrum(this.buffer, this.sampleRate);
     this.deps.store.getState().setLevel(this.smoother.update(level));
     this.framesSinceTick++;
-    this.lastStepAt = this.deps.now();
   }
-
-  private readonly onAnimationFrame = (): void => {
-    this.rafId = null;
-    if (this.tickTimer === null) return;
-    const now = this.deps.now();
-    const sincePrevious = now - this.lastRafAt;
-    this.lastRafAt = now;
-    if (this.starved) {
-      if (sincePrevious > FRAME_RECOVERY_MS) {
-        this.scheduleFrames(); // a stray frame: the timer keeps driving
-        return;
-      }
-      this.starved = false;
-    }
-    this.step();
-    this.scheduleFrames();
-  };
-
-  private readonly onFrameTimer = (): void => {
-    if (this.frameTimerMs === FRAME_WATCHDOG_MS) {
-      if (this.deps.now() - this.lastStepAt < FRAME_WATCHDOG_MS) return;
-      this.starved = true;
-      this.step();
-      this.scheduleFrames();
-      return;
-    }
-    this.step();
-  };
-
-  private readonly onVisibility = (): void => {
-    if (this.tickTimer === null) return;
-    // Fresh judgement after every change; the watchdog notices starvation again if it persists.
-    this.starved = false;
-    this.scheduleFrames();
-  };
 
   private readonly onTick = (): void => {
     // If no frame ran during the last second (frames starved by the platform), read one now so

@@ -6,9 +6,32 @@ import {
   LevelSmoother,
   levelFromSpectrum,
   RollingAverage,
-  roundHalfUp,
   suggestLimit,
 } from "./loudness";
+
+// The A-weighting written as its analogue filter: a fourfold zero at 0 Hz, double poles at
+// 20.6 Hz and 12194 Hz, single poles at 107.7 Hz and 737.9 Hz; the gain |H(jω)|, normalised to
+// 1 at 1 kHz, is the linear weight.
+const POLES_HZ = [20.6, 20.6, 107.7, 737.9, 12194, 12194];
+function filterGain(f: number): number {
+  const w = 2 * Math.PI * f;
+  return POLES_HZ.reduce((g, p) => g / Math.hypot(w, 2 * Math.PI * p), w ** 4);
+}
+function referenceWeight(bin: number, binCount: number, rate: number): number {
+  const f = (bin * rate) / 2 / binCount;
+  return f < 20 ? 0 : filterGain(f) / filterGain(1000);
+}
+/** Weighted rms of the bytes on the 0…100 scale, unrounded. */
+function referenceLevel(frame: Uint8Array, rate: number): number {
+  let energy = 0;
+  let weight = 0;
+  frame.forEach((b, k) => {
+    const w = referenceWeight(k, frame.length, rate);
+    energy += w * b * b;
+    weight += w;
+  });
+  return (100 * Math.sqrt(energy / weight)) / 255;
+}
 
 describe("A-weighting", () => {
   it.each([
@@ -19,6 +42,11 @@ describe("A-weighting", () => {
     [127, 0.2614],
   ])("bin %i at 48 kHz weighs %f", (bin, w) => {
     expect(aWeight(bin, 128, 48000)).toBeCloseTo(w, 4);
+  });
+
+  it.each([48000, 44100, 8000])("gives every bin at %i Hz the filter's gain", (rate) => {
+    const table = aWeightTable(128, rate);
+    table.forEach((w, k) => expect(w, `bin ${k}`).toBeCloseTo(referenceWeight(k, 128, rate), 6));
   });
 
   it("weighs exactly 1 at 1 kHz and nothing below 20 Hz", () => {
@@ -69,19 +97,23 @@ describe("levelFromSpectrum", () => {
     expect(levelFromSpectrum(new Uint8Array(8).fill(200), 40)).toBe(0);
   });
 
-  it("weights bins by the table of the given rate", () => {
-    // One bin lit: level = sqrt(w·b²/W)/255·100 — so the rate changes the answer.
-    const f = new Uint8Array(128);
-    f[13] = 200;
-    const level = (rate: number) => {
-      const w = aWeightTable(128, rate);
-      const sum = w.reduce((a, b) => a + b, 0);
-      return roundHalfUp((Math.sqrt((w[13]! * 200 * 200) / sum) / 255) * 100);
-    };
-    expect(levelFromSpectrum(f, 48000)).toBe(level(48000));
-    expect(levelFromSpectrum(f, 44100)).toBe(level(44100));
-    expect(level(48000)).not.toBe(level(8000));
-    expect(levelFromSpectrum(f, 8000)).toBe(level(8000));
+  // Worked levels, each also derived from the reference below: one bin lit, loud low bins over a
+  // quiet rest (the weighting damps them), and a spectrum that falls with frequency, at two
+  // rates each so that the rate's own table is seen to count.
+  const lone = new Uint8Array(128);
+  lone[13] = 200;
+  const lowHeavy = Uint8Array.from({ length: 128 }, (_, k) => (k < 8 ? 250 : 40));
+  const falling = Uint8Array.from({ length: 128 }, (_, k) => Math.max(0, 220 - 3 * k));
+  it.each<[string, number, number, Uint8Array]>([
+    ["bin 13 alone", 48000, 9, lone],
+    ["bin 13 alone", 8000, 5, lone],
+    ["loud low bins", 48000, 29, lowHeavy],
+    ["loud low bins", 44100, 28, lowHeavy],
+    ["a falling spectrum", 48000, 45, falling],
+    ["a falling spectrum", 44100, 44, falling],
+  ])("%s at %i Hz reads %i", (_, rate, level, frame) => {
+    expect(Math.floor(referenceLevel(frame, rate) + 0.5)).toBe(level);
+    expect(levelFromSpectrum(frame, rate)).toBe(level);
   });
 });
 

@@ -1,20 +1,7 @@
-import { act, cleanup, render } from "@testing-library/react";
-import { createElement } from "react";
-import { beforeEach, describe, expect, it } from "vitest";
-import {
-  createMonitorStore,
-  initialMonitorState,
-  monitorStore,
-  useMonitor,
-  type MonitorStore,
-} from "./monitorStore";
+import { describe, expect, it } from "vitest";
+import { createMonitorStore, initialMonitorState, type MonitorStore } from "./monitorStore";
 import type { MonitorState } from "./types";
-import {
-  buildZoneTable,
-  getCurrentZoneTable,
-  resetZoneClassifier,
-  setCurrentZoneTable,
-} from "./zones";
+import { getCurrentZoneTable } from "./zones";
 
 function setup() {
   let clock = 1_700_000_000_000;
@@ -53,11 +40,6 @@ function setup() {
     },
   };
 }
-
-beforeEach(() => {
-  setCurrentZoneTable(buildZoneTable(70));
-  resetZoneClassifier();
-});
 
 describe("initial record", () => {
   it("holds the start values", () => {
@@ -186,6 +168,42 @@ describe("setLevel", () => {
     // the cooldown was set when the first episode ended and not renewed by the second
     expect(t.a().cooldownUntil).toBe(U + 10000);
     expect(t.a().tooLoudCount).toBe(2);
+    expect(t.violations).toEqual([]);
+  });
+
+  it("renews the cooldown when an episode ends inside it", () => {
+    const t = setup();
+    // Feeds one level, frame after frame at the same moment, until the judge turns.
+    const until = (level: number, done: () => boolean) => {
+      for (let i = 0; i < 60 && !done(); i++) t.a().setLevel(level);
+      expect(done()).toBe(true);
+    };
+    const loud = () => until(100, () => t.a().alertTier > 0);
+    const calm = () => until(0, () => t.a().alertTier === 0);
+
+    loud();
+    t.advance(1000);
+    calm(); // the first episode ends at U
+    const U = t.now();
+    expect(t.a().cooldownUntil).toBe(U + 10000);
+
+    t.at(U + 3000);
+    loud();
+    t.at(U + 6000);
+    calm(); // the second one ends inside the cooldown: ten seconds from here
+    expect(t.a()).toMatchObject({ cooldownUntil: U + 16000, isCoolingDown: true });
+
+    // A third episode after the first cooldown would have run out is still held back.
+    t.at(U + 12000);
+    loud();
+    expect(t.a()).toMatchObject({ alertTier: 1, effectiveTier: 0, isCoolingDown: true });
+    t.at(U + 15999);
+    t.a().setLevel(100);
+    expect(t.a()).toMatchObject({ alertTier: 2, effectiveTier: 0, isCoolingDown: true });
+    t.at(U + 16000);
+    t.a().setLevel(100);
+    expect(t.a()).toMatchObject({ alertTier: 2, effectiveTier: 2, isCoolingDown: false });
+    expect(t.a().tooLoudCount).toBe(3);
     expect(t.violations).toEqual([]);
   });
 
@@ -338,41 +356,5 @@ describe("resetSession and settings", () => {
       soundAlerts: true,
     });
     expect(t.updates()).toBe(8);
-  });
-});
-
-describe("views while the page is hidden", () => {
-  it("are not redrawn while hidden, and catch up once when the page shows again", () => {
-    let hidden = false;
-    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
-    let renders = 0;
-    function Level() {
-      renders++;
-      return createElement("span", null, String(useMonitor((s) => s.level)));
-    }
-    let storeUpdates = 0;
-    const unsubscribe = monitorStore.subscribe(() => storeUpdates++);
-    try {
-      const { container } = render(createElement(Level));
-      act(() => monitorStore.getState().setLevel(10));
-      expect([renders, container.textContent]).toEqual([2, "10"]);
-
-      hidden = true;
-      act(() => {
-        document.dispatchEvent(new Event("visibilitychange"));
-        monitorStore.getState().setLevel(20);
-        monitorStore.getState().setLevel(30);
-      });
-      expect([renders, container.textContent]).toEqual([2, "10"]);
-      expect(storeUpdates).toBe(3); // the store's own subscribers still hear every update
-
-      hidden = false;
-      act(() => document.dispatchEvent(new Event("visibilitychange")));
-      expect([renders, container.textContent]).toEqual([3, "30"]);
-    } finally {
-      unsubscribe();
-      cleanup();
-      delete (document as { hidden?: boolean }).hidden;
-    }
   });
 });

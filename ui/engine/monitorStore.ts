@@ -2,7 +2,6 @@
 // counters and the mirror of the user's settings. Only these actions change it, each as one
 // update, so every subscriber sees a consistent record.
 
-import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { RollingAverage } from "./loudness";
 import { milestoneIndex, playAlertOff, playAlertOn, playMilestoneChime } from "./tones";
@@ -213,49 +212,3 @@ export function createMonitorStore(overrides: Partial<MonitorStoreDeps> = {}): M
 
 /** The one live store of the page. */
 export const monitorStore: MonitorStore = createMonitorStore();
-
-type StoreListener = Parameters<MonitorStore["subscribe"]>[0];
-
-// Views are told about changes only while the page can be seen. Hidden, the monitor still
-// feeds the level about 30 times a second for the counters, and redrawing every view for a
-// window nobody sees would be pure waste beside a game. On showing again each view is told
-// once and catches up with the latest record. The store and its own subscribers are untouched.
-const viewListeners = new Set<StoreListener>();
-let visibilityWatched = false;
-
-function pageHidden(): boolean {
-  return typeof document !== "undefined" && document.hidden;
-}
-
-function onVisibilityChange(): void {
-  if (pageHidden()) return;
-  const s = monitorStore.getState();
-  for (const gated of viewListeners) gated(s, s);
-}
-
-function subscribeView(listener: StoreListener): () => void {
-  if (!visibilityWatched && typeof document !== "undefined") {
-    document.addEventListener("visibilitychange", onVisibilityChange);
-    visibilityWatched = true;
-  }
-  const gated: StoreListener = (s, prev) => {
-    if (!pageHidden()) listener(s, prev);
-  };
-  viewListeners.add(gated);
-  const unsubscribe = monitorStore.subscribe(gated);
-  return () => {
-    viewListeners.delete(gated);
-    unsubscribe();
-  };
-}
-
-// Built once: React resubscribes whenever the subscribe function changes identity.
-const viewApi: MonitorStore = { ...monitorStore, subscribe: subscribeView };
-
-/**
- * React binding: the component redraws when the selected value changes, while the page is
- * visible; a change made while hidden is drawn when the page shows again.
- */
-export function useMonitor<T>(selector: (s: MonitorStoreState) => T): T {
-  return useStore(viewApi, selector);
-}

@@ -10,18 +10,38 @@ interface Note {
 
 // A context that records what each note schedules. Its clock starts at 3.5 s and runs with the
 // test's wall clock; nothing fires by itself, so a figure that plays right needs no timers.
-function fakeSetup(opts: { contextThrows?: boolean; noContext?: boolean } = {}) {
+// A context made outside a user gesture may start "suspended" (WebKit does so); `resume` says
+// how it answers a request to run.
+function fakeSetup(
+  opts: {
+    contextThrows?: boolean;
+    noContext?: boolean;
+    suspended?: boolean;
+    resume?: "runs" | "refused";
+  } = {},
+) {
   const wallStart = 1_000_000;
   let clock = wallStart;
   const notes: Note[] = [];
   const faults: string[] = [];
   let contextsMade = 0;
+  let state = opts.suspended ? "suspended" : "running";
+  let resumes = 0;
   const makeContext = (): ToneContext => ({
     get currentTime() {
       return 3.5 + (clock - wallStart) / 1000;
     },
     destination: {} as AudioNode,
-    state: "running",
+    get state() {
+      return state;
+    },
+    resume() {
+      resumes++;
+      if (opts.resume === "refused")
+        return Promise.reject(new DOMException("no", "NotAllowedError"));
+      state = "running";
+      return Promise.resolve();
+    },
     createOscillator() {
       let started = NaN;
       const osc = {
@@ -77,6 +97,8 @@ function fakeSetup(opts: { contextThrows?: boolean; noContext?: boolean } = {}) 
       clock += ms;
     },
     contexts: () => contextsMade,
+    resumes: () => resumes,
+    state: () => state,
   };
 }
 
@@ -173,6 +195,30 @@ describe("tone context", () => {
     t.player.playTone(440, 0.1, 0.1);
     expect(t.contexts()).toBe(1);
     expect(t.notes).toHaveLength(5);
+  });
+
+  it("asks a context that starts suspended to run, and only while it is suspended", async () => {
+    const t = fakeSetup({ suspended: true, resume: "runs" });
+    t.player.playAlertOn();
+    expect(t.resumes()).toBe(1);
+    await Promise.resolve();
+    expect(t.state()).toBe("running");
+    t.advance(500);
+    t.player.playMilestoneChime(0);
+    expect(t.resumes()).toBe(1);
+    expect(t.notes.map((n) => n.freq)).toEqual([659.25, 523.25, 523.25]);
+  });
+
+  it("schedules the figure all the same when the suspended context refuses to run", async () => {
+    const t = fakeSetup({ suspended: true, resume: "refused" });
+    expect(() => t.player.playAlertOn()).not.toThrow();
+    await Promise.resolve();
+    expect(t.resumes()).toBe(1);
+    expect(t.state()).toBe("suspended");
+    expect(t.notes).toHaveLength(2);
+    t.advance(500);
+    t.player.playMilestoneChime(0); // still suspended: asked again
+    expect(t.resumes()).toBe(2);
   });
 
   it.each([

@@ -45,6 +45,7 @@ describe("worker timers", () => {
     expect(calls).toHaveLength(3);
 
     t.clearInterval(a);
+    expect([...w.running.keys()]).toEqual([b]); // the worker was told to stop it
     w.fire(a as number); // a late message of a cleared timer does nothing
     expect(calls).toHaveLength(3);
     expect(w.terminated).toBe(false);

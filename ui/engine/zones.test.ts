@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
   buildZoneTable,
   classifyZone,
@@ -35,11 +35,6 @@ describe("buildZoneTable", () => {
 });
 
 describe("classifyZone", () => {
-  afterEach(() => {
-    setCurrentZoneTable(buildZoneTable(70));
-    resetZoneClassifier();
-  });
-
   const walk = (levels: number[]) => levels.map((l) => classifyZone(l).name);
 
   it("starts from the threshold-70 table in SILENT", () => {

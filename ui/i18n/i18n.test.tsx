@@ -85,8 +85,8 @@ describe("translation tables", () => {
     ["en", en],
     ["es", es],
   ])("%s holds exactly the 133 keys, each with its placeholders and markers", (_lang, table) => {
-    expect(EXPECTED_KEYS).toHaveLength(133);
     const flat = flatten(table);
+    expect(flat.size).toBe(133);
     expect([...flat.keys()].sort()).toEqual([...EXPECTED_KEYS].sort());
     for (const [key, text] of flat) {
       expect(text.trim(), key).not.toBe("");
@@ -198,28 +198,37 @@ describe("lookup", () => {
 });
 
 describe("RichText", () => {
-  it.each(RICH_KEYS)("%s shows its marked words in bold, never the markers", (key) => {
-    for (const lng of ["en", "es"]) {
-      void i18next.changeLanguage(lng);
-      const { container, unmount } = render(
-        <RichText i18nKey={key} values={{ percent: 81, threshold: 47 }} />,
-      );
-      const strong = container.querySelectorAll("strong");
-      expect(strong).toHaveLength(1);
-      expect(strong[0]!.textContent!.length).toBeGreaterThan(0);
-      expect(container.textContent).not.toContain("<strong>");
-      expect(container.textContent).not.toContain("{{");
-      unmount();
+  it.each(RICH_KEYS)("%s shows its marked words in bold, never the markers", async (key) => {
+    const before = i18next.language;
+    try {
+      for (const lng of ["en", "es"]) {
+        await i18next.changeLanguage(lng);
+        const { container, unmount } = render(
+          <RichText i18nKey={key} values={{ percent: 81, threshold: 47 }} />,
+        );
+        const strong = container.querySelectorAll("strong");
+        expect(strong).toHaveLength(1);
+        expect(strong[0]!.textContent!.length).toBeGreaterThan(0);
+        expect(container.textContent).not.toContain("<strong>");
+        expect(container.textContent).not.toContain("{{");
+        unmount();
+      }
+    } finally {
+      await i18next.changeLanguage(before);
     }
-    void i18next.changeLanguage("en");
   });
 
-  it("renders a value as text even when it looks like markup", () => {
-    void i18next.changeLanguage("en");
-    const { container } = render(
-      <RichText i18nKey="summary.goalText" values={{ threshold: '<img src="x">' }} />,
-    );
-    expect(container.querySelector("img")).toBeNull();
-    expect(container.querySelector("strong")!.textContent).toBe('<img src="x">');
+  it("renders a value as text even when it looks like markup", async () => {
+    const before = i18next.language;
+    try {
+      await i18next.changeLanguage("en");
+      const { container } = render(
+        <RichText i18nKey="summary.goalText" values={{ threshold: '<img src="x">' }} />,
+      );
+      expect(container.querySelector("img")).toBeNull();
+      expect(container.querySelector("strong")!.textContent).toBe('<img src="x">');
+    } finally {
+      await i18next.changeLanguage(before);
+    }
   });
 });

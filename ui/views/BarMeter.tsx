@@ -3,9 +3,9 @@
 
 import { memo, useMemo, type CSSProperties } from "react";
 import { displayLevel } from "../engine/loudness";
-import { useMonitor } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import { buildZoneTable } from "../engine/zones";
-import { BAR_COUNT, barColors, barHeight, litBarCount } from "./gaugeGeometry";
+import { BAR_COUNT, barColors, barHeight, litBarCount } from "./meterGeometry";
 import "./BarMeter.css";
 
 export interface BarMeterProps {

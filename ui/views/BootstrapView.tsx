@@ -4,7 +4,8 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
-import { monitorStore, useMonitor } from "../engine/monitorStore";
+import { monitorStore } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import {
   CooldownBreathing,
   LiveBarMeter,
@@ -40,6 +41,7 @@ export function BootstrapView() {
   const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
+  const isMiniMode = useMonitor((s) => s.isMiniMode);
   const [error, setError] = useState<string | null>(null);
 
   const start = () => {
@@ -81,50 +83,57 @@ export function BootstrapView() {
         </h1>
         <LiveReadout />
       </header>
-      {/* The live views subscribe to the store themselves. */}
-      <div style={{ display: "flex", flexDirection: "column", gap: 12, textAlign: "left" }}>
-        <div style={{ display: "flex", gap: 16, justifyContent: "center", alignItems: "center" }}>
-          <LiveLevelGauge />
-          <StatsStrip />
-        </div>
-        <LiveBarMeter />
-        <LiveLevelTrace />
-        <ThresholdSlider />
-        <CooldownBreathing />
-        <LiveVocalRest />
-      </div>
-      <div
-        className="bootstrap-controls"
-        style={{ display: "flex", gap: 8, justifyContent: "center", padding: "4px 0" }}
-      >
-        {isActive ? (
-          <>
-            <button
-              type="button"
-              className="btn-primary"
-              style={{ background: "var(--zone-loud)" }}
-              onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
+      {/* The mini window shows the header alone: the rest would be drawn for nobody. */}
+      {!isMiniMode && (
+        <>
+          {/* The live views subscribe to the store themselves. */}
+          <div style={{ display: "flex", flexDirection: "column", gap: 12, textAlign: "left" }}>
+            <div
+              style={{ display: "flex", gap: 16, justifyContent: "center", alignItems: "center" }}
             >
-              {isPaused ? t("app.resume") : t("app.pause")}
+              <LiveLevelGauge />
+              <StatsStrip />
+            </div>
+            <LiveBarMeter />
+            <LiveLevelTrace />
+            <ThresholdSlider />
+            <CooldownBreathing />
+            <LiveVocalRest />
+          </div>
+          <div
+            className="bootstrap-controls"
+            style={{ display: "flex", gap: 8, justifyContent: "center", padding: "4px 0" }}
+          >
+            {isActive ? (
+              <>
+                <button
+                  type="button"
+                  className="btn-primary"
+                  style={{ background: "var(--zone-loud)" }}
+                  onClick={() => (isPaused ? audioMonitor.resume() : audioMonitor.pause())}
+                >
+                  {isPaused ? t("app.resume") : t("app.pause")}
+                </button>
+                <button
+                  type="button"
+                  className="btn-primary"
+                  style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
+                  onClick={() => audioMonitor.stop()}
+                >
+                  {t("app.stop")}
+                </button>
+              </>
+            ) : (
+              <button type="button" className="btn-primary" onClick={start}>
+                {t("app.start")}
+              </button>
+            )}
+            <button type="button" className="btn-secondary" onClick={switchMiniMode}>
+              {t("app.miniMode")}
             </button>
-            <button
-              type="button"
-              className="btn-primary"
-              style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
-              onClick={() => audioMonitor.stop()}
-            >
-              {t("app.stop")}
-            </button>
-          </>
-        ) : (
-          <button type="button" className="btn-primary" onClick={start}>
-            {t("app.start")}
-          </button>
-        )}
-        <button type="button" className="btn-secondary" onClick={switchMiniMode}>
-          {t("app.miniMode")}
-        </button>
-      </div>
+          </div>
+        </>
+      )}
       {error && (
         <p
           role="alert"

@@ -4,7 +4,7 @@
 import { memo, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
-import { useMonitor } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import type { Zone } from "../engine/types";
 import { buildZoneTable } from "../engine/zones";
 import { formatStreak } from "./format";
@@ -19,7 +19,7 @@ import {
   glowDeviation,
   levelDashOffset,
   type GaugeFigures,
-} from "./gaugeGeometry";
+} from "./meterGeometry";
 import { useSvgId } from "./svgId";
 import "./LevelGauge.css";
 
@@ -31,6 +31,8 @@ export interface LevelGaugeProps {
   /** The store's current zone row. */
   zone: Zone;
 }
+
+const LIMIT_STROKE = { stroke: "var(--zone-too-loud)" };
 
 const ZoneTrack = memo(function ZoneTrack({ figures }: { figures: GaugeFigures }) {
   return (
@@ -129,7 +131,7 @@ const LimitMarker = memo(function LimitMarker({ figures }: { figures: GaugeFigur
         y1={l.y1}
         x2={l.x2}
         y2={l.y2}
-        stroke="#ff1744"
+        style={LIMIT_STROKE}
         strokeWidth={2.5}
         strokeLinecap="round"
         strokeOpacity={0.9}

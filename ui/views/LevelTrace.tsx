@@ -12,7 +12,7 @@ import {
   TRACE_WIDTH,
   traceFigures,
   traceY,
-} from "./gaugeGeometry";
+} from "./meterGeometry";
 import { useSvgId } from "./svgId";
 import "./LevelTrace.css";
 
@@ -21,6 +21,9 @@ export interface LevelTraceProps {
   history: readonly number[];
   threshold: number;
 }
+
+const LIMIT_STROKE = { stroke: "var(--zone-too-loud)" };
+const SHEEN_STOP = { stopColor: "var(--text-primary)" };
 
 const Backdrop = memo(function Backdrop({ threshold }: { threshold: number }) {
   const { t } = useTranslation();
@@ -38,7 +41,7 @@ const Backdrop = memo(function Backdrop({ threshold }: { threshold: number }) {
         x2={TRACE_WIDTH}
         y1={limitY}
         y2={limitY}
-        stroke="#ff1744"
+        style={LIMIT_STROKE}
         strokeWidth={1}
         strokeDasharray="4 3"
         strokeOpacity={0.6}
@@ -62,8 +65,8 @@ const FillGradient = memo(function FillGradient({ id, color }: { id: string; col
 const SheenGradient = memo(function SheenGradient({ id }: { id: string }) {
   return (
     <linearGradient id={id} gradientUnits="userSpaceOnUse" x1={0} y1={0} x2={TRACE_WIDTH} y2={0}>
-      <stop offset="0%" stopColor="#e2e8f0" stopOpacity={0} />
-      <stop offset="100%" stopColor="#e2e8f0" stopOpacity={0.8} />
+      <stop offset="0%" style={SHEEN_STOP} stopOpacity={0} />
+      <stop offset="100%" style={SHEEN_STOP} stopOpacity={0.8} />
     </linearGradient>
   );
 });

@@ -2,7 +2,8 @@
 // draws, so the view around them does not redraw on every level.
 
 import { memo, useCallback } from "react";
-import { monitorStore, useMonitor } from "../engine/monitorStore";
+import { monitorStore } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import { BarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
 import { LevelGauge } from "./LevelGauge";

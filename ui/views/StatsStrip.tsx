@@ -3,7 +3,7 @@
 
 import { memo } from "react";
 import { useTranslation } from "react-i18next";
-import { useMonitor } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import { formatClock } from "./format";
 import "./StatsStrip.css";
 

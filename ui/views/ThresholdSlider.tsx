@@ -4,7 +4,8 @@
 import { memo, useCallback, useId, type ChangeEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { invokeHost } from "../bridge/invokeHost";
-import { monitorStore, useMonitor } from "../engine/monitorStore";
+import { monitorStore } from "../engine/monitorStore";
+import { useMonitor } from "./useMonitor";
 import "./ThresholdSlider.css";
 
 export const SAVE_DELAY_MS = 500;

@@ -17,7 +17,12 @@ beforeEach(() => {
 
 describe("ThresholdSlider", () => {
   beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    // The page holds one pending save across sliders: let it go out now rather than on a later
+    // test's clock.
+    vi.runOnlyPendingTimers();
+    vi.useRealTimers();
+  });
 
   const slider = () => screen.getByRole("slider") as HTMLInputElement;
 

@@ -3,21 +3,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { Zone } from "../engine/types";
-import {
-  buildZoneTable,
-  classifyZone,
-  resetZoneClassifier,
-  setCurrentZoneTable,
-} from "../engine/zones";
+import { buildZoneTable, classifyZone } from "../engine/zones";
 import * as zones from "../engine/zones";
-import * as geometry from "./gaugeGeometry";
+import * as geometry from "./meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
 
 // Count how often the per-threshold figures are built, without changing what they return.
-vi.mock("./gaugeGeometry", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./gaugeGeometry")>();
+vi.mock("./meterGeometry", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./meterGeometry")>();
   return {
     ...actual,
     gaugeFigures: vi.fn(actual.gaugeFigures),
@@ -32,20 +27,18 @@ vi.mock("../engine/zones", async (importOriginal) => {
 const table70 = buildZoneTable(70);
 const zone = (name: Zone["name"]) => table70.find((z) => z.name === name)!;
 
-function colorOf(el: Element): string {
-  // The DOM may hand back hex or rgb(); compare in rgb.
-  const c = (el as HTMLElement).style.backgroundColor;
+// The DOM may hand back hex or rgb(); compare in rgb.
+function rgb(c: string): string {
   if (!c.startsWith("#")) return c.replace(/\s/g, "");
   const n = parseInt(c.slice(1, 7), 16);
   return `rgb(${n >> 16},${(n >> 8) & 255},${n & 255})`;
 }
+const colorOf = (el: Element) => rgb((el as HTMLElement).style.backgroundColor);
 
 afterEach(cleanup);
 
 beforeEach(() => {
-  setCurrentZoneTable(table70);
   monitorStore.setState(initialMonitorState());
-  resetZoneClassifier();
   vi.mocked(geometry.gaugeFigures).mockClear();
   vi.mocked(geometry.barColors).mockClear();
 });
@@ -144,16 +137,20 @@ describe("BarMeter", () => {
 
   it("paints lit bars in their zone colour and follows the store's threshold", () => {
     const { container } = render(<BarMeter level={100} />);
-    const expected = geometry.barColors(table70);
-    expect(bars(container).map(colorOf)).toEqual(
-      expected.map((hex) => colorOf({ style: { backgroundColor: hex } } as never)),
-    );
+    // Limit 70: bars 0–11 silent green, 12–17 quiet cyan, 18–23 good lime, 24–25 loud amber,
+    // 26–29 too-loud red.
+    const expected = [
+      ...Array<string>(12).fill("#2ecc71"),
+      ...Array<string>(6).fill("#00bcd4"),
+      ...Array<string>(6).fill("#76ff03"),
+      ...Array<string>(2).fill("#ffc107"),
+      ...Array<string>(4).fill("#ff1744"),
+    ];
+    expect(bars(container).map(colorOf)).toEqual(expected.map(rgb));
     expect(parseFloat((bars(container)[29] as HTMLElement).style.height)).toBeCloseTo(42.73, 2);
     act(() => monitorStore.getState().setThreshold(100));
-    // At 100 the top zone ends at 100 too: the last bars take LOUD, none TOO_LOUD.
-    expect(colorOf(bars(container)[29]!)).toBe(
-      colorOf({ style: { backgroundColor: "#ffc107" } } as never),
-    );
+    // At 100 the top zone ends at 100 too: the last bars take the loud amber, none the red.
+    expect(colorOf(bars(container)[29]!)).toBe(rgb("#ffc107"));
   });
 
   it("builds colours once per threshold, not per level", () => {

@@ -102,6 +102,10 @@ struct FieldValue {
   const std::string* string = nullptr;
 };
 
+// Halfway between the largest float and 2^128: a double below it rounds to a finite float, one
+// at or above it (the tie goes to the even mantissa, 2^128) to infinity.
+constexpr double kFloatRoundingLimit = 0x1.ffffffp127;
+
 // Returns an error text, or nullopt when the value was taken.
 std::optional<std::string> assign(UserConfig& c, Field f, const FieldValue& v) {
   using K = FieldValue::Kind;
@@ -112,10 +116,19 @@ std::optional<std::string> assign(UserConfig& c, Field f, const FieldValue& v) {
     case Field::threshold:
       if (v.kind != K::number) return wrong("a number");
       // Narrowing a value beyond the float range is undefined and would give no usable limit.
-      if (!(std::fabs(v.number) <= std::numeric_limits<float>::max())) {
+      // The bound is where rounding to float stops giving the largest float, not that float
+      // itself: the writer gives the largest float as 3.4028235e+38, a little above it, and that
+      // text must read back.
+      if (!(std::fabs(v.number) < kFloatRoundingLimit)) {
         return wrong("a number within the 32-bit range");
       }
-      c.threshold = static_cast<float>(v.number);
+      // Between the largest float and the bound, rounding gives the largest float; say so
+      // explicitly rather than lean on how the compiler narrows past the range.
+      if (constexpr float kMax = std::numeric_limits<float>::max(); std::fabs(v.number) > kMax) {
+        c.threshold = v.number > 0 ? kMax : -kMax;
+      } else {
+        c.threshold = static_cast<float>(v.number);
+      }
       return std::nullopt;
     case Field::selected_mic:
     case Field::mini_position: {

@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "opener.h"
-#include "page_scheme.h"
+#include "origin.h"
 
 namespace tonvela::gtk {
 namespace {

@@ -1,16 +1,21 @@
 #include "main_window.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "config.h"
+#include "gl_renderer.h"
 #include "manifest.h"
 #include "opener.h"
+#include "origin.h"
 #include "page_scheme.h"
+#include "web_rendering.h"
 
 namespace tonvela::gtk {
 namespace {
@@ -19,6 +24,28 @@ bool is_blank_document(const char* uri) {
   if (!uri) return false;
   const std::string_view u(uri);
   return u == "about:blank" || u == "about:srcdoc";
+}
+
+bool is_text_editing(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A batch of restore steps handed from the worker to the main loop.
@@ -78,6 +105,13 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Compositing on a CPU-bound OpenGL costs the monitor more than twice what plain painting
+  // does; on a GPU it is the cheaper path.
+  const std::optional<std::string> renderer = probe_gl_renderer();
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, choose_web_rendering(renderer) == WebRendering::accelerated
+                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
@@ -89,6 +123,7 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
     throw std::runtime_error("cannot register the web view's permission handler");
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -172,8 +207,20 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
       self->record_corner(corner->first, corner->second);
     }
   }
-  gtk_widget_hide(GTK_WIDGET(self->window_));
-  return TRUE;  // never destroyed: the tray brings it back
+  if (self->tray_shown_ && self->tray_shown_()) {
+    gtk_widget_hide(GTK_WIDGET(self->window_));
+  } else {
+    // Without a tray icon a hidden window could be brought back only by starting the program
+    // again; minimised, it stays in the task list and monitoring goes on.
+    gtk_window_iconify(self->window_);
+  }
+  return TRUE;  // never destroyed
+}
+
+void MainWindow::on_tray_lost() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_window_iconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
 }
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -200,6 +247,33 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
   }
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+gboolean MainWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                     WebKitHitTestResult* hit, gpointer) {
+  // The web view's own menu would offer to save linked files, open links in new windows or
+  // reload the page. Only a text field has a use for a menu: its editing items.
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  bool after_item = false;  // a separator only between two kept items
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    const bool separator = webkit_context_menu_item_is_separator(item);
+    const bool keep =
+        separator ? after_item : is_text_editing(webkit_context_menu_item_get_stock_action(item));
+    if (keep) {
+      after_item = !separator;
+    } else {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  const guint n = webkit_context_menu_get_n_items(menu);
+  if (n > 0) {
+    WebKitContextMenuItem* last = webkit_context_menu_get_item_at_position(menu, n - 1);
+    if (webkit_context_menu_item_is_separator(last)) webkit_context_menu_remove(menu, last);
+  }
+  return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: no menu at all
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -237,6 +311,12 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view,
     return;
   }
   self->last_page_restart_ = now;
+  // The page that starts over shows its normal layout, so the window leaves the mini bar's
+  // shape the way leaving mini mode does (without being shown if it was hidden).
+  if (self->limits_) {
+    self->cancel_restore();
+    self->start_restore(restore_steps());
+  }
   webkit_web_view_load_uri(view, kPageEntryUri);
 }
 

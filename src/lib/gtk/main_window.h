@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ class MainWindow final : public WindowPort {
   void load_page();
   void show_initially();
 
+  // Whether the desktop shows the tray icon now, so that a hidden window can be found again.
+  // Until one is given, and while it says no, a close request minimises instead of hiding.
+  void set_tray_shown_query(std::function<bool()> query) { tray_shown_ = std::move(query); }
+  // The tray icon went away (its host ended): a hidden window comes back, minimised, so it
+  // stays reachable from the task list.
+  void on_tray_lost();
+
   std::optional<std::string> set_resizable(bool resizable) override;
   std::optional<std::string> set_decorated(bool decorated) override;
   std::optional<std::string> set_size_limits(int min_w, int min_h, int max_w, int max_h) override;
@@ -53,6 +61,8 @@ class MainWindow final : public WindowPort {
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
 
@@ -70,6 +80,7 @@ class MainWindow final : public WindowPort {
     int min_w, min_h, max_w, max_h;
   };
   std::optional<SizeLimits> limits_;
+  std::function<bool()> tray_shown_;
   bool user_resizable_ = true;
   bool iconified_ = false;
   gint64 last_page_restart_ = 0;                      // monotonic microseconds

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "origin.h"
+
 namespace tonvela::gtk {
 namespace {
 
-constexpr const char* kScheme = "tonvela";
-constexpr std::string_view kOrigin = "tonvela://app";
 constexpr const char* kResourcePrefix = "/com/merobin/tonvela/page";
 
 const char* mime_for(std::string_view path) {
@@ -53,19 +53,9 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 void register_page_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kScheme, serve_page_file, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, kPageScheme, serve_page_file, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(context), kScheme);
-}
-
-bool is_own_origin(const char* uri) {
-  if (!uri) return false;
-  const std::string_view u(uri);
-  if (!u.starts_with(kOrigin)) return false;
-  // "tonvela://app.evil/" or "tonvela://app:1/" are other origins.
-  if (u.size() == kOrigin.size()) return true;
-  const char next = u[kOrigin.size()];
-  return next == '/' || next == '?' || next == '#';
+      webkit_web_context_get_security_manager(context), kPageScheme);
 }
 
 }  // namespace tonvela::gtk

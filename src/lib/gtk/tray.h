@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 
 #include <string>
 
@@ -22,8 +23,24 @@ class Tray {
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
+  // Whether the desktop shows the icon now: a StatusNotifier host has taken the item, or a
+  // notification area has embedded the fallback icon.
+  bool shown() const;
+  MainWindow& main_window() { return main_; }
+  // The fallback icon came or went, or changed whether it is embedded.
+  void set_fallback_icon(GtkStatusIcon* icon);
+  // Looks again once the main loop is idle: moving between the two kinds of icon passes
+  // through states in which neither is shown.
+  void recheck_soon();
+
  private:
+  static gboolean recheck(gpointer self);
+
+  MainWindow& main_;
   void* indicator_ = nullptr;  // AppIndicator*, kept out of this header
+  GtkStatusIcon* fallback_icon_ = nullptr;
+  bool was_shown_ = false;
+  guint recheck_source_ = 0;
   std::string icon_dir_;
   std::string icon_file_;
 };

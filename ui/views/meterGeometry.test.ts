@@ -15,7 +15,7 @@ import {
   polar,
   traceFigures,
   traceY,
-} from "./gaugeGeometry";
+} from "./meterGeometry";
 
 const figuresAt = (threshold: number) => gaugeFigures(buildZoneTable(threshold), threshold);
 

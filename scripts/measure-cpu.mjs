@@ -1,0 +1,384 @@
+// CPU and memory of the program against pavucontrol's input meter for the same microphone, in
+// the same time windows of one run. Started by scripts/measure-cpu.sh, which installs what is
+// missing and builds the program; see there for the options.
+//
+// The program is driven as a user would drive the shipped build (no WebDriver): a click on
+// Start, the tray's "Mini Mode" item, the window's close button, the tray's "Open".
+
+import { execFile } from "node:child_process";
+import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { parseArgs, promisify } from "node:util";
+import { deflateSync } from "node:zlib";
+import { Env, sleep, waitFor } from "../tests/app/harness.mjs";
+
+const run = promisify(execFile);
+
+const { values: opt } = parseArgs({
+  options: {
+    display: { type: "string", default: "60" },
+    seconds: { type: "string", default: "15" },
+    repeats: { type: "string", default: "3" },
+    settle: { type: "string", default: "4" },
+    screenshots: { type: "string" },
+    perf: { type: "string" },
+    env: { type: "string", multiple: true, default: [] },
+    signal: { type: "string", default: "speech" },
+  },
+});
+const SECONDS = Number(opt.seconds);
+const REPEATS = Number(opt.repeats);
+const SETTLE_MS = Number(opt.settle) * 1000;
+const appVars = Object.fromEntries(
+  opt.env.map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+);
+
+const GOALS = {
+  "main view": { ratio: 12 },
+  "mini bar": { ratio: 5 },
+  hidden: { ratio: 3 },
+  idle: { percent: 0.5 },
+};
+const PSS_GOAL_MB = 250;
+const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
+
+// ---- process trees, CPU and PSS from /proc ----
+
+const TICKS = Number((await run("getconf", ["CLK_TCK"])).stdout.trim());
+
+async function processTable() {
+  const table = new Map();
+  for (const name of await readdir("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = await readFile(`/proc/${name}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const comm = stat.slice(stat.indexOf("(") + 1, close);
+      const f = stat.slice(close + 2).split(" ");
+      table.set(Number(name), {
+        comm,
+        ppid: Number(f[1]),
+        ticks: Number(f[11]) + Number(f[12]),
+        start: Number(f[19]),
+      });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return table;
+}
+
+function tree(table, root) {
+  const out = new Map();
+  const walk = (pid) => {
+    const p = table.get(pid);
+    if (!p) return;
+    out.set(pid, p);
+    for (const [child, c] of table) if (c.ppid === pid) walk(child);
+  };
+  walk(root);
+  return out;
+}
+
+async function pssMB(pids) {
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      const text = await readFile(`/proc/${pid}/smaps_rollup`, "utf8");
+      kb += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kb / 1024;
+}
+
+// CPU of each tree over the same window, as % of one core; a process that started during the
+// window counts from its start (it was not there before).
+async function measureWindow(roots, seconds) {
+  const before = await processTable();
+  const t0 = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const after = await processTable();
+  const wall = Number(process.hrtime.bigint() - t0) / 1e9;
+  const result = {};
+  for (const [label, root] of Object.entries(roots)) {
+    const now = tree(after, root);
+    let ticks = 0;
+    const perProcess = {};
+    for (const [pid, p] of now) {
+      const old = before.get(pid);
+      const d = old && old.start === p.start ? p.ticks - old.ticks : p.ticks;
+      ticks += d;
+      perProcess[p.comm] = (perProcess[p.comm] ?? 0) + (100 * d) / TICKS / wall;
+    }
+    result[label] = {
+      cpu: (100 * ticks) / TICKS / wall,
+      perProcess,
+      pss: await pssMB(now.keys()),
+    };
+  }
+  return result;
+}
+
+// ---- the screen ----
+
+async function capture(env, id, png) {
+  const ppm = join(env.dir, "shot.ppm");
+  await env.x11("shot", id, ppm);
+  const file = await readFile(ppm);
+  // P6 header: magic, width, height, maxval, each followed by one whitespace.
+  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(file.subarray(0, 64).toString("latin1"));
+  const image = {
+    width: Number(m[1]),
+    height: Number(m[2]),
+    data: file.subarray(m[0].length),
+  };
+  if (png) await writeFile(png, encodePng(image));
+  return image;
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// An RGB image as PNG (no ImageMagick needed).
+function encodePng({ width, height, data }) {
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
+  const raw = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; y++)
+    data.copy(raw, y * (1 + width * 3) + 1, y * width * 3, (y + 1) * width * 3);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(raw)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+// The centre of the Start button: the widest run of its green, which no other idle view uses.
+function findStart(image) {
+  let best = null;
+  for (let y = 0; y < image.height; y++) {
+    let run = 0;
+    for (let x = 0; x <= image.width; x++) {
+      const i = 3 * (y * image.width + x);
+      const hit =
+        x < image.width &&
+        image.data[i] === START_GREEN[0] &&
+        image.data[i + 1] === START_GREEN[1] &&
+        image.data[i + 2] === START_GREEN[2];
+      if (hit) run++;
+      else {
+        if (run >= 40 && (!best || run > best.run)) best = { run, x: x - run / 2, y };
+        run = 0;
+      }
+    }
+  }
+  return best;
+}
+
+async function clickStart(env, win) {
+  const spot = await waitFor(
+    "the Start button",
+    async () => findStart(await capture(env, win.id)),
+    { timeout: 30000, interval: 500 },
+  );
+  const g = await env.geometry(win.id);
+  await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
+  await env.xdotool("click", "1");
+  await env.xdotool("mousemove", 1270, 790); // no hover look while measuring
+}
+
+// ---- the run ----
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const n = s.length;
+  return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+};
+
+const env = await Env.start({ display: Number(opt.display), audio: true });
+try {
+  if (opt.signal === "tone") {
+    // A steady level, for screenshots that can be compared from run to run.
+    await env.playTone({ frequency: 1000, seconds: 3600, volume: 0.05 });
+  } else {
+    // Speech, looped: espeak-ng's voice with short pauses, resampled to the daemon's rate.
+    const raw = join(env.dir, "speech-raw.wav");
+    const speech = join(env.dir, "speech.wav");
+    await run("espeak-ng", [
+      "-s",
+      "150",
+      "-w",
+      raw,
+      "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
+        "Wait for the others, then go. Nice one, that was close. Let us try that again.",
+    ]);
+    await run("sox", [raw, "-r", "44100", "-c", "1", speech, "pad", "0", "0.4", "repeat", "400"]);
+    env.spawn("paplay", ["--device=tonvela_feed", speech]);
+  }
+
+  const pavu = env.spawn("pavucontrol", ["--tab=4"]);
+  const pavuWin = await waitFor("pavucontrol's window", async () => {
+    const { stdout } = await run("xdotool", ["search", "--sync", "--pid", String(pavu.pid)], {
+      env: env.vars,
+    }).catch(() => ({ stdout: "" }));
+    return stdout.trim().split("\n").filter(Boolean).at(-1);
+  });
+  await env.xdotool("windowmove", pavuWin, 600, 40); // beside the program, not over it
+
+  const app = await env.launch([], appVars);
+  const win = app.window;
+  const roots = { tonvela: app.pid, pavucontrol: pavu.pid };
+  const rows = [];
+  const record = async (phase) => {
+    const r = await measureWindow(roots, SECONDS);
+    rows.push({ phase, ...r });
+    const t = r.tonvela;
+    const top = Object.entries(t.perProcess)
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 3)
+      .map(([n, v]) => `${n} ${v.toFixed(1)}`)
+      .join(", ");
+    console.error(
+      `  ${phase.padEnd(10)} tonvela ${t.cpu.toFixed(1).padStart(6)} % (${top}), ` +
+        `pavucontrol ${r.pavucontrol.cpu.toFixed(1)} %, PSS ${t.pss.toFixed(0)} MB`,
+    );
+  };
+  const shot = async (name) => {
+    if (!opt.screenshots) return;
+    await mkdir(opt.screenshots, { recursive: true });
+    await capture(env, win.id, join(opt.screenshots, `${name}.png`));
+  };
+
+  await waitFor("the page", async () => findStart(await capture(env, win.id)), {
+    timeout: 30000,
+    interval: 500,
+  });
+  await sleep(SETTLE_MS);
+  await shot("idle");
+  for (let i = 0; i < REPEATS; i++) await record("idle");
+
+  await clickStart(env, win);
+  await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
+  // One extra window per monitoring phase, in the first round, while perf samples the program.
+  const profile = async (name, round) => {
+    if (!opt.perf || round > 0) return;
+    await mkdir(opt.perf, { recursive: true });
+    const pids = [...tree(await processTable(), app.pid).keys()].join(",");
+    const rec = env.spawn("perf", [
+      "record",
+      "-g",
+      "-F",
+      "499",
+      "-p",
+      pids,
+      "-o",
+      join(opt.perf, `${name}.data`),
+      "--",
+      "sleep",
+      String(SECONDS),
+    ]);
+    await rec.exited;
+  };
+  for (let i = 0; i < REPEATS; i++) {
+    await shot(`main-${i}`);
+    await profile("main", i);
+    await record("main view");
+
+    await env.clickTray("Mini Mode");
+    await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
+    await sleep(SETTLE_MS);
+    await shot(`mini-${i}`);
+    await profile("mini", i);
+    await record("mini bar");
+
+    await env.clickTray("Mini Mode");
+    await waitFor("the main view", async () => (await env.geometry(win.id)).height > 100);
+    await env.requestClose(win.id);
+    await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
+    await sleep(SETTLE_MS);
+    await profile("hidden", i);
+    await record("hidden");
+
+    await env.clickTray("Open");
+    await waitFor("the window to show", async () => (await env.geometry(win.id)).mapped);
+    await sleep(SETTLE_MS);
+  }
+
+  // ---- report ----
+  const lines = [];
+  const out = (s = "") => lines.push(s);
+  const extra = Object.keys(appVars).length ? ` with ${opt.env.join(" ")}` : "";
+  out(
+    `Tonvela${extra} against pavucontrol (input meter, same microphone), ` +
+      `${REPEATS} windows of ${SECONDS} s per phase, medians`,
+  );
+  out("");
+  out("| phase | Tonvela % | pavucontrol % | ratio | goal | met |");
+  out("|---|---|---|---|---|---|");
+  let allMet = true;
+  for (const phase of ["idle", "main view", "mini bar", "hidden"]) {
+    const rs = rows.filter((r) => r.phase === phase);
+    const t = median(rs.map((r) => r.tonvela.cpu));
+    const p = median(rs.map((r) => r.pavucontrol.cpu));
+    const ratio = t / p;
+    const goal = GOALS[phase];
+    const met = goal.ratio !== undefined ? ratio <= goal.ratio : t <= goal.percent;
+    allMet &&= met;
+    const goalText = goal.ratio !== undefined ? `≤ ${goal.ratio}×` : `≤ ${goal.percent} %`;
+    const each = rs.map((r) => r.tonvela.cpu.toFixed(1)).join(", ");
+    out(
+      `| ${phase} | ${t.toFixed(1)} (${each}) | ${p.toFixed(1)} | ${ratio.toFixed(1)}× | ` +
+        `${goalText} | ${met ? "yes" : "NO"} |`,
+    );
+  }
+  const monitoring = rows.filter((r) => r.phase !== "idle");
+  const pss = Math.max(...monitoring.map((r) => r.tonvela.pss));
+  const pavuPss = median(rows.map((r) => r.pavucontrol.pss));
+  const pssMet = pss <= PSS_GOAL_MB;
+  allMet &&= pssMet;
+  out("");
+  out(
+    `PSS of all processes while monitoring (largest): Tonvela ${pss.toFixed(0)} MB ` +
+      `(goal ≤ ${PSS_GOAL_MB} MB: ${pssMet ? "yes" : "NO"}), pavucontrol ${pavuPss.toFixed(0)} MB`,
+  );
+  const main = rows.filter((r) => r.phase === "main view");
+  const byProcess = {};
+  for (const r of main)
+    for (const [n, v] of Object.entries(r.tonvela.perProcess)) (byProcess[n] ??= []).push(v);
+  out(
+    "Main view by process (median %): " +
+      Object.entries(byProcess)
+        .map(([n, v]) => [n, median(v)])
+        .filter(([, v]) => v >= 0.05)
+        .sort((a, b) => b[1] - a[1])
+        .map(([n, v]) => `${n} ${v.toFixed(1)}`)
+        .join(", "),
+  );
+  out(allMet ? "All goals met." : "Not every goal is met.");
+  console.log(lines.join("\n"));
+  if (opt.screenshots) await writeFile(join(opt.screenshots, "report.md"), lines.join("\n") + "\n");
+} finally {
+  await env.stop();
+}

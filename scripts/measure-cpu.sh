@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Measures what monitoring costs: CPU (% of one core, the whole process tree) and PSS of the
+# program against pavucontrol's input meter for the same virtual microphone, in the same time
+# windows, while espeak-ng speech plays into that microphone. Phases: idle main view, main view
+# while monitoring, mini bar, hidden window. Run by hand; the machine should be otherwise quiet.
+#
+#   bash scripts/measure-cpu.sh [options]
+#
+#   --bin PATH          measure this binary instead of building build/release
+#   --display N         X display number (default 60)
+#   --seconds S         length of one measuring window (default 15)
+#   --repeats N         windows per phase; the report gives medians (default 3)
+#   --settle S          pause after each switch before measuring (default 4)
+#   --screenshots DIR   save the window in each phase as PNG (and the report) there
+#   --perf DIR          record perf profiles of the program, one extra window per phase
+#   --env VAR=VALUE     extra environment for the program only (repeatable)
+#   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+bin=""
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin) bin="$2"; shift 2 ;;
+    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal)
+      args+=("$1" "$2"); shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+# Only this measurement needs these; the build and the tests do not.
+need=(pavucontrol linux-perf xvfb dbus pulseaudio pulseaudio-utils
+  xdotool python3-xlib sox espeak-ng)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+if [ -z "$bin" ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVELA_BUILD_TESTS=OFF >&2
+  cmake --build build/release >&2
+  bin=build/release/src/tonvela
+fi
+
+TONVELA_BIN="$(realpath "$bin")" exec node scripts/measure-cpu.mjs "${args[@]}"

@@ -1,0 +1,35 @@
+#include "web_rendering.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace tonvela {
+namespace {
+
+bool contains_folded(std::string_view text, std::string_view word) {
+  return std::ranges::search(text, word, [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         }).begin() != text.end();
+}
+
+}  // namespace
+
+bool is_software_gl_renderer(std::string_view renderer) {
+  constexpr std::array<std::string_view, 5> kSoftware = {"llvmpipe", "softpipe", "swrast",
+                                                         "software rasterizer", "lavapipe"};
+  return std::ranges::any_of(kSoftware,
+                             [&](std::string_view w) { return contains_folded(renderer, w); });
+}
+
+WebRendering choose_web_rendering(std::optional<std::string_view> gl_renderer) {
+  // Compositing rasterises every layer and then blends them all again for each frame; on a
+  // CPU-bound OpenGL that doubles the drawing that plain painting does once. Without a usable
+  // OpenGL at all there is nothing to accelerate with.
+  if (!gl_renderer || gl_renderer->empty() || is_software_gl_renderer(*gl_renderer)) {
+    return WebRendering::unaccelerated;
+  }
+  return WebRendering::accelerated;
+}
+
+}  // namespace tonvela

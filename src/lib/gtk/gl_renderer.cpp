@@ -1,0 +1,120 @@
+#include "gl_renderer.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tonvela::gtk {
+namespace {
+
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER, without pulling in a GL header
+using GetString = const unsigned char* (*)(unsigned);
+
+bool has_extension(const char* list, const char* name) {
+  if (!list) return false;
+  const std::size_t n = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)); p += n) {
+    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  }
+  return false;
+}
+
+// The display the web process renders on: Mesa's surfaceless platform where it exists (it
+// picks the same device a compositor would), else the default display.
+EGLDisplay open_display() {
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (has_extension(client, "EGL_MESA_platform_surfaceless")) {
+    auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (get_platform_display) {
+      EGLDisplay d =
+          get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+      if (d != EGL_NO_DISPLAY) return d;
+    }
+  }
+  return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+std::optional<std::string> renderer_here() {
+  EGLDisplay display = open_display();
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return std::nullopt;
+  std::optional<std::string> renderer;
+  const EGLint config_attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  const EGLint context_attrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  // Mesa's surfaceless display offers no configs; a context without one then serves.
+  EGLConfig config = EGL_NO_CONFIG_KHR;
+  EGLint count = 0;
+  if (!eglChooseConfig(display, config_attrs, &config, 1, &count) || count < 1) {
+    config = EGL_NO_CONFIG_KHR;
+  }
+  if (eglBindAPI(EGL_OPENGL_ES_API)) {
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attrs);
+    if (context != EGL_NO_CONTEXT) {
+      // A context without a surface is enough to ask for the renderer's name.
+      if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        auto get_string = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+        const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+        if (name) renderer = reinterpret_cast<const char*>(name);
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      }
+      eglDestroyContext(display, context);
+    }
+  }
+  eglTerminate(display);
+  eglReleaseThread();
+  return renderer;
+}
+
+}  // namespace
+
+std::optional<std::string> probe_gl_renderer() {
+  // Asked in a child process: loading an OpenGL driver maps it (with Mesa, all of LLVM) for the
+  // rest of the process's life even after the display is closed, tens of megabytes the window
+  // would carry for one question. Until it calls into EGL the child touches nothing of the
+  // parent's; glibc resets the allocator's and the loader's locks in a forked child.
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    const std::optional<std::string> name = renderer_here();
+    if (name) (void)!write(fds[1], name->data(), name->size());
+    _exit(name ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[256];
+  // A driver that hangs must not hold up the window: give up after two seconds.
+  pollfd pfd{fds[0], POLLIN, 0};
+  bool timed_out = false;
+  for (;;) {
+    const int ready = poll(&pfd, 1, 2000);
+    if (ready <= 0) {
+      timed_out = ready == 0;
+      break;
+    }
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (timed_out) kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+}  // namespace tonvela::gtk
