@@ -556,22 +556,7 @@ export class Env {
 
   // Clicks a tray menu item the way a tray host does.
   async clickTray(label) {
-    const service = await this.trayService();
-    const item = (await this.trayMenu()).find((i) => i.label === label);
-    if (!item) throw new Error(`no tray item ${label}`);
-    await this.gdbus(
-      "--dest",
-      service,
-      "--object-path",
-      TRAY_MENU_PATH,
-      "--method",
-      "com.canonical.dbusmenu.Event",
-      "--",
-      String(item.id),
-      "clicked",
-      "<int32 0>",
-      "0",
-    );
+    await (await this.trayClicker(label))();
   }
 
   // Whether a program owns the application's name on the session bus (one runs).

@@ -8,9 +8,11 @@ namespace tonvela {
 namespace {
 
 bool contains_folded(std::string_view text, std::string_view word) {
-  return std::ranges::search(text, word, [](char a, char b) {
+  // Iterator algorithms, not ranges: the fuzzing build's clang cannot compile libstdc++'s
+  // ranges of this Debian release.
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == b;
-         }).begin() != text.end();
+         }) != text.end();
 }
 
 }  // namespace
@@ -18,8 +20,8 @@ bool contains_folded(std::string_view text, std::string_view word) {
 bool is_software_gl_renderer(std::string_view renderer) {
   constexpr std::array<std::string_view, 5> kSoftware = {"llvmpipe", "softpipe", "swrast",
                                                          "software rasterizer", "lavapipe"};
-  return std::ranges::any_of(kSoftware,
-                             [&](std::string_view w) { return contains_folded(renderer, w); });
+  return std::any_of(kSoftware.begin(), kSoftware.end(),
+                     [&](std::string_view w) { return contains_folded(renderer, w); });
 }
 
 WebRendering choose_web_rendering(std::optional<std::string_view> gl_renderer) {
