@@ -556,7 +556,9 @@ export class Env {
 
   // Clicks a tray menu item the way a tray host does.
   async clickTray(label) {
-    await (await this.trayClicker(label))();
+    await (
+      await this.trayClicker(label)
+    )();
   }
 
   // Whether a program owns the application's name on the session bus (one runs).
@@ -658,12 +660,13 @@ export class Driver {
     return json.value;
   }
 
-  async newSession(args = []) {
+  // bin: another path to the program (a renamed copy or link).
+  async newSession(args = [], { bin = BIN } = {}) {
     const value = await this.call("POST", "/session", {
       capabilities: {
         alwaysMatch: {
           "webkitgtk:browserOptions": {
-            binary: BIN,
+            binary: bin,
             args: ["--automation", ...args],
           },
         },

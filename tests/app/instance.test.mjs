@@ -129,6 +129,9 @@ test("the program's identity: window class and stored page data whatever the bin
   await endDriven();
 
   ({ driver, window } = await launchWithDriver(env, DRIVER_PORT, { bin: renamed }));
+  const pid = await env.xdotool("getwindowpid", window.id);
+  const started = (await readFile(`/proc/${pid}/cmdline`, "utf8")).split("\0")[0];
+  assert.equal(started, renamed, "the program runs under its second name");
   assert.deepEqual(window.wm_class, ["tonvela", "tonvela"]);
   assert.equal(await driver.execute(`return localStorage.getItem("identity-check")`), marker);
   await endDriven();
