@@ -5,7 +5,10 @@ import { useTranslation } from "react-i18next";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
+import { chooseMicrophone } from "../engine/settings";
 import { useMonitor } from "./useMonitor";
+import { MicSelector } from "./MicSelector";
+import { PanelLinks } from "./PanelLinks";
 import {
   CooldownBreathing,
   LiveBarMeter,
@@ -42,6 +45,7 @@ export function BootstrapView() {
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
   const isMiniMode = useMonitor((s) => s.isMiniMode);
+  const selectedMic = useMonitor((s) => s.selectedMic);
   const [error, setError] = useState<string | null>(null);
 
   const start = () => {
@@ -99,6 +103,7 @@ export function BootstrapView() {
             <ThresholdSlider />
             <CooldownBreathing />
             <LiveVocalRest />
+            {!isActive && <MicSelector selectedId={selectedMic} onChoose={chooseMicrophone} />}
           </div>
           <div
             className="bootstrap-controls"
@@ -132,6 +137,7 @@ export function BootstrapView() {
               {t("app.miniMode")}
             </button>
           </div>
+          <PanelLinks />
         </>
       )}
       {error && (
