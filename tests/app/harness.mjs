@@ -440,6 +440,26 @@ export class Env {
     await writeFile(this.configFile, JSON.stringify(record, null, 2));
   }
 
+  // Follows capture streams coming and going on the audio daemon from now on: {opened(),
+  // closed(), stop}. (Streams of the daemon's own modules count too; tests start watching after
+  // the modules they load.)
+  async watchCaptures() {
+    // Line-buffered: pactl writes its events to a pipe in blocks otherwise.
+    const child = this.spawn("stdbuf", ["-oL", "pactl", "subscribe"]);
+    const count = (what) =>
+      child.output
+        .split("\n")
+        .filter((line) => line.startsWith(`Event '${what}' on source-output`)).length;
+    // Subscribed once a change made now is reported (muting and unmuting the feed at once).
+    await waitFor("the audio event watcher", async () => {
+      for (const mute of ["1", "0"]) {
+        await run("pactl", ["set-sink-mute", "tonvela_feed", mute], { env: this.vars });
+      }
+      return child.output.includes("on sink #");
+    });
+    return { opened: () => count("new"), closed: () => count("remove"), stop: () => stop(child) };
+  }
+
   // Capture streams that programs hold open on the audio daemon (its own loopback excluded).
   async captureStreams() {
     const { stdout } = await run("pactl", ["list", "short", "source-outputs"], {
@@ -746,8 +766,22 @@ export class Driver {
   }
 }
 
-// Starts the program under WebDriver and waits for the page to be ours and loaded.
-export async function launchWithDriver(env, port, { bin } = {}) {
+// A page expression for the button that reads `label`.
+export const buttonByText = (label) =>
+  `[...document.querySelectorAll("button")].find((b) => b.textContent === ${JSON.stringify(label)})`;
+
+// Leaves the calibration wizard that every launch begins with, as a user does who skips setup,
+// and waits for the main view.
+export async function skipSetup(driver) {
+  const skip = buttonByText("Skip Setup");
+  await waitFor("the calibration wizard", () => driver.execute(`return Boolean(${skip})`));
+  await driver.execute(`${skip}.click()`);
+  await waitFor("the main view", () => driver.execute(`return Boolean(${buttonByText("Start")})`));
+}
+
+// Starts the program under WebDriver and waits for the page to be ours and loaded, then passes
+// the calibration wizard to the main view (`wizard: true` leaves the page at the wizard).
+export async function launchWithDriver(env, port, { bin, wizard = false } = {}) {
   const driver = env.driver ?? (await env.startDriver(port));
   await env.waitForNoInstance();
   const registered = env.trayRegistrations();
@@ -759,6 +793,7 @@ export async function launchWithDriver(env, port, { bin } = {}) {
   });
   const window = await waitFor("the main window", () => env.findWindow());
   await env.waitForTrayShown(registered);
+  if (!wizard) await skipSetup(driver);
   // The driver's newest child is the program it has just started.
   const { stdout } = await run("pgrep", ["-n", "-P", String(driver.process.pid)]);
   return { driver, window, program: Number(stdout.trim()) };

@@ -7,6 +7,7 @@ import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
 import { chooseMicrophone } from "../engine/settings";
 import { useMonitor } from "./useMonitor";
+import { CalibrationWizard } from "./CalibrationWizard";
 import { MicSelector } from "./MicSelector";
 import { PanelLinks } from "./PanelLinks";
 import {
@@ -46,6 +47,7 @@ export function BootstrapView() {
   const isPaused = useMonitor((s) => s.isPaused);
   const isMiniMode = useMonitor((s) => s.isMiniMode);
   const selectedMic = useMonitor((s) => s.selectedMic);
+  const isCalibrated = useMonitor((s) => s.isCalibrated);
   const [error, setError] = useState<string | null>(null);
 
   const start = () => {
@@ -54,6 +56,9 @@ export function BootstrapView() {
       .start(monitorStore.getState().selectedMic)
       .catch(() => setError(t("app.micError")));
   };
+
+  // Every launch begins with calibration; the flag is never stored.
+  if (!isCalibrated) return <CalibrationWizard />;
 
   return (
     <main
