@@ -24,6 +24,11 @@ const DISPLAY_OVERRIDE = process.env.TONVELA_TEST_DISPLAY
   : undefined;
 export const SCREEN = { width: 1280, height: 800 };
 
+// The virtual microphone hands the page a played tone at half its amplitude (a mono file through
+// the stereo null sink and its monitor): the page's analyser bytes for a tone played at 0.25
+// match, bin for bin, those of an independent model of the analyser at 0.125.
+export const MIC_GAIN = 0.5;
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitFor(what, probe, { timeout = 15000, interval = 100 } = {}) {
@@ -194,8 +199,47 @@ export class Env {
     return child;
   }
 
-  // Plays a tone into the virtual microphone until stopped (sox makes the file).
-  async playTone({ frequency = 1000, seconds = 60, volume = 0.5 } = {}) {
+  // Another virtual microphone, fed from a null sink of its own (`sink`): what is played there
+  // reaches this microphone only. `remove()` unloads both, as unplugging a device does.
+  async addMicrophone(name) {
+    const sink = `${name}_feed`;
+    const load = async (...args) => {
+      const { stdout } = await run("pactl", ["load-module", ...args], { env: this.vars });
+      return stdout.trim();
+    };
+    const sinkModule = await load("module-null-sink", `sink_name=${sink}`);
+    const sourceModule = await load(
+      "module-virtual-source",
+      `source_name=${name}`,
+      `master=${sink}.monitor`,
+    );
+    return {
+      name,
+      sink,
+      remove: async () => {
+        for (const module of [sourceModule, sinkModule]) {
+          await run("pactl", ["unload-module", module], { env: this.vars });
+        }
+      },
+    };
+  }
+
+  // The source names that programs capture from (the daemon's own loopback excluded).
+  async capturedSources() {
+    const list = async (what) =>
+      (await run("pactl", ["list", "short", what], { env: this.vars })).stdout
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => line.split("\t"));
+    const names = new Map((await list("sources")).map(([index, name]) => [index, name]));
+    return (await list("source-outputs"))
+      .filter((fields) => fields.join(" ").includes("protocol-native"))
+      .map(([, source]) => names.get(source));
+  }
+
+  // Plays a tone into the virtual microphone (or the given feed) until stopped (sox makes the
+  // file).
+  async playTone({ frequency = 1000, seconds = 60, volume = 0.5, sink = "tonvela_feed" } = {}) {
     const wav = join(this.dir, `tone-${frequency}.wav`);
     await run(
       "sox",
@@ -205,7 +249,7 @@ export class Env {
         String(volume),
       ]),
     );
-    const player = this.spawn("paplay", ["--device=tonvela_feed", wav]);
+    const player = this.spawn("paplay", [`--device=${sink}`, wav]);
     return { stop: () => stop(player) };
   }
 
