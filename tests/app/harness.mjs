@@ -24,6 +24,11 @@ const DISPLAY_OVERRIDE = process.env.TONVELA_TEST_DISPLAY
   : undefined;
 export const SCREEN = { width: 1280, height: 800 };
 
+// The virtual microphone hands the page a played tone at half its amplitude (a mono file through
+// the stereo null sink and its monitor): the page's analyser bytes for a tone played at 0.25
+// match, bin for bin, those of an independent model of the analyser at 0.125.
+export const MIC_GAIN = 0.5;
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitFor(what, probe, { timeout = 15000, interval = 100 } = {}) {
@@ -194,8 +199,47 @@ export class Env {
     return child;
   }
 
-  // Plays a tone into the virtual microphone until stopped (sox makes the file).
-  async playTone({ frequency = 1000, seconds = 60, volume = 0.5 } = {}) {
+  // Another virtual microphone, fed from a null sink of its own (`sink`): what is played there
+  // reaches this microphone only. `remove()` unloads both, as unplugging a device does.
+  async addMicrophone(name) {
+    const sink = `${name}_feed`;
+    const load = async (...args) => {
+      const { stdout } = await run("pactl", ["load-module", ...args], { env: this.vars });
+      return stdout.trim();
+    };
+    const sinkModule = await load("module-null-sink", `sink_name=${sink}`);
+    const sourceModule = await load(
+      "module-virtual-source",
+      `source_name=${name}`,
+      `master=${sink}.monitor`,
+    );
+    return {
+      name,
+      sink,
+      remove: async () => {
+        for (const module of [sourceModule, sinkModule]) {
+          await run("pactl", ["unload-module", module], { env: this.vars });
+        }
+      },
+    };
+  }
+
+  // The source names that programs capture from (the daemon's own loopback excluded).
+  async capturedSources() {
+    const list = async (what) =>
+      (await run("pactl", ["list", "short", what], { env: this.vars })).stdout
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => line.split("\t"));
+    const names = new Map((await list("sources")).map(([index, name]) => [index, name]));
+    return (await list("source-outputs"))
+      .filter((fields) => fields.join(" ").includes("protocol-native"))
+      .map(([, source]) => names.get(source));
+  }
+
+  // Plays a tone into the virtual microphone (or the given feed) until stopped (sox makes the
+  // file).
+  async playTone({ frequency = 1000, seconds = 60, volume = 0.5, sink = "tonvela_feed" } = {}) {
     const wav = join(this.dir, `tone-${frequency}.wav`);
     await run(
       "sox",
@@ -205,7 +249,7 @@ export class Env {
         String(volume),
       ]),
     );
-    const player = this.spawn("paplay", ["--device=tonvela_feed", wav]);
+    const player = this.spawn("paplay", [`--device=${sink}`, wav]);
     return { stop: () => stop(player) };
   }
 
@@ -438,6 +482,26 @@ export class Env {
   async writeConfig(record) {
     await mkdir(this.configDir, { recursive: true });
     await writeFile(this.configFile, JSON.stringify(record, null, 2));
+  }
+
+  // Follows capture streams coming and going on the audio daemon from now on: {opened(),
+  // closed(), stop}. (Streams of the daemon's own modules count too; tests start watching after
+  // the modules they load.)
+  async watchCaptures() {
+    // Line-buffered: pactl writes its events to a pipe in blocks otherwise.
+    const child = this.spawn("stdbuf", ["-oL", "pactl", "subscribe"]);
+    const count = (what) =>
+      child.output
+        .split("\n")
+        .filter((line) => line.startsWith(`Event '${what}' on source-output`)).length;
+    // Subscribed once a change made now is reported (muting and unmuting the feed at once).
+    await waitFor("the audio event watcher", async () => {
+      for (const mute of ["1", "0"]) {
+        await run("pactl", ["set-sink-mute", "tonvela_feed", mute], { env: this.vars });
+      }
+      return child.output.includes("on sink #");
+    });
+    return { opened: () => count("new"), closed: () => count("remove"), stop: () => stop(child) };
   }
 
   // Capture streams that programs hold open on the audio daemon (its own loopback excluded).
@@ -749,8 +813,22 @@ export class Driver {
   }
 }
 
-// Starts the program under WebDriver and waits for the page to be ours and loaded.
-export async function launchWithDriver(env, port, { bin } = {}) {
+// A page expression for the button that reads `label`.
+export const buttonByText = (label) =>
+  `[...document.querySelectorAll("button")].find((b) => b.textContent === ${JSON.stringify(label)})`;
+
+// Leaves the calibration wizard that every launch begins with, as a user does who skips setup,
+// and waits for the main view.
+export async function skipSetup(driver) {
+  const skip = buttonByText("Skip Setup");
+  await waitFor("the calibration wizard", () => driver.execute(`return Boolean(${skip})`));
+  await driver.execute(`${skip}.click()`);
+  await waitFor("the main view", () => driver.execute(`return Boolean(${buttonByText("Start")})`));
+}
+
+// Starts the program under WebDriver and waits for the page to be ours and loaded, then passes
+// the calibration wizard to the main view (`wizard: true` leaves the page at the wizard).
+export async function launchWithDriver(env, port, { bin, wizard = false } = {}) {
   const driver = env.driver ?? (await env.startDriver(port));
   await env.waitForNoInstance();
   const registered = env.trayRegistrations();
@@ -762,6 +840,7 @@ export async function launchWithDriver(env, port, { bin } = {}) {
   });
   const window = await waitFor("the main window", () => env.findWindow());
   await env.waitForTrayShown(registered);
+  if (!wizard) await skipSetup(driver);
   // The driver's newest child is the program it has just started.
   const { stdout } = await run("pgrep", ["-n", "-P", String(driver.process.pid)]);
   return { driver, window, program: Number(stdout.trim()) };

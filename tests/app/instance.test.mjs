@@ -139,12 +139,13 @@ test("the program's identity: window class and stored page data whatever the bin
 
 test("a page crash in mini mode brings the page back in the normal window", async () => {
   env = await Env.start({ display: DISPLAY });
-  const { driver, window } = await launchWithDriver(env, DRIVER_PORT);
+  // A reloaded page begins again with the calibration wizard: the test stays there throughout.
+  const { driver, window } = await launchWithDriver(env, DRIVER_PORT, { wizard: true });
   const id = window.id;
-  // A spot of the page's normal layout and its colour there, to know the page when it is back
+  // A spot of the page's first view and its colour there, to know the page when it is back
   // (the crash ends the WebDriver session, so the page can only be seen on screen).
   const spot = await driver.execute(`
-    const r = [...document.querySelectorAll("button")].find((b) => b.textContent === "Start")
+    const r = [...document.querySelectorAll("button")].find((b) => b.textContent === "Next")
       .getBoundingClientRect();
     return { x: Math.round(r.x + 8), y: Math.round(r.y + r.height / 2) };`);
   const pixelAtSpot = async () => {

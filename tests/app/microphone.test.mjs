@@ -8,7 +8,7 @@
 // labels appear once capture has run, whatever the program answers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { Env, launchWithDriver, waitFor } from "./harness.mjs";
+import { Env, buttonByText, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
 
 let env;
 let driver;
@@ -85,16 +85,39 @@ test("requests other than the microphone are refused, and answered", async () =>
 });
 
 test("without WebDriver, the program itself grants its page the microphone", async () => {
-  // Capture from the earlier test ends, so the page looks as it does on a fresh start.
-  await driver.execute(`
-    [...document.querySelectorAll("button")].find((b) => b.textContent === "Stop")?.click()`);
+  // Capture from the earlier test ends, and the page starts over as on a fresh launch.
+  await driver.execute(`${buttonByText("Stop")}?.click()`);
   await waitFor("the Start button", () => driver.execute(`return Boolean(${startButton})`));
-  // Where the Start button is drawn, and how it looks once the page is up.
-  const rect = await driver.execute(`
-    const r = ${startButton}.getBoundingClientRect();
-    return { x: r.x + 8, y: r.y + r.height / 2 };`);
+  await driver.execute("location.reload()");
+  // Where the wizard's buttons and then the Start button are drawn, and how they look once the
+  // page is up (the pointer away, so that no hover changes a colour).
+  await env.xdotool("mousemove", 0, 0);
   const driven = await env.findWindow();
-  const painted = await env.pixel(driven.x + rect.x, driven.y + rect.y);
+  const spot = async (label, dx) => {
+    const at = await waitFor(`the ${label} button`, () =>
+      driver.execute(
+        `const b = ${buttonByText(label)}; if (!b) return null;
+         const r = b.getBoundingClientRect();
+         return { x: r.x + (arguments[0] ?? r.width / 2), y: r.y + r.height / 2 };`,
+        [dx ?? null],
+      ),
+    );
+    return { ...at, painted: await env.pixel(driven.x + at.x, driven.y + at.y) };
+  };
+  // The wizard's first screen is taller than the window: its card scrolls, and its buttons are
+  // at the end.
+  await waitFor("the wizard's card", () =>
+    driver.execute(`const card = document.querySelector(".overlay-card");
+      if (!card || !${buttonByText("Skip Setup")}) return false;
+      card.scrollTop = card.scrollHeight;
+      return card.scrollTop > 0 && card.scrollTop + card.clientHeight >= card.scrollHeight - 1;`),
+  );
+  const card = await driver.execute(`const r = document.querySelector(".overlay-card")
+    .getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`);
+  const next = await spot("Next", 8);
+  const skip = await spot("Skip Setup");
+  await skipSetup(driver);
+  const start = await spot("Start", 8);
 
   // The program refuses to close its window, so the session cannot end it; ending the driver does.
   await driver.deleteSession().catch(() => {});
@@ -102,16 +125,30 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   await env.driver.process.exited;
   await waitFor("the driven program to end", async () => !(await env.findWindow()));
 
+  const captures = await env.watchCaptures();
   const app = await env.launch();
   await waitFor("no capture left over", async () => (await env.captureStreams()) === 0);
   const win = await env.geometry(app.window.id);
-  const at = { x: win.x + rect.x, y: win.y + rect.y };
+  const painted = async (s) =>
+    JSON.stringify(await env.pixel(win.x + s.x, win.y + s.y)) === JSON.stringify(s.painted);
+  const clickAt = (s, button = "1") =>
+    env.xdotool("mousemove", Math.round(win.x + s.x), Math.round(win.y + s.y), "click", button);
+  // The user scrolls the wizard's card down to its buttons.
+  await waitFor("the calibration wizard, scrolled to its buttons", async () => {
+    await clickAt(card, "5");
+    return painted(next);
+  });
+  await clickAt(skip);
+  await env.xdotool("mousemove", 0, 0);
+  await waitFor("the page to show its Start button", () => painted(start));
+  // The main view's microphone selector asks for access once to learn the devices' names, and
+  // gives the microphone back at once.
   await waitFor(
-    "the page to show its Start button",
-    async () => JSON.stringify(await env.pixel(at.x, at.y)) === JSON.stringify(painted),
+    "the selector's access request to come and go",
+    () => captures.opened() >= 1 && captures.closed() >= captures.opened(),
   );
   assert.equal(await env.captureStreams(), 0, "nothing captures before Start");
-  await env.xdotool("mousemove", Math.round(at.x), Math.round(at.y), "click", "1");
+  await clickAt(start);
   await waitFor("the program to capture from the microphone", async () => {
     return (await env.captureStreams()) === 1;
   });

@@ -234,11 +234,21 @@ function mediaObserver({ raw, deny }) {
 }
 
 /**
+ * Leaves the calibration wizard that every launch begins with, as a user does who skips setup,
+ * and waits for the main view.
+ */
+export async function skipSetup(page) {
+  await page.getByRole("button", { name: "Skip Setup", exact: true }).click();
+  await page.getByRole("button", { name: "Start", exact: true }).waitFor();
+}
+
+/**
  * A page of the served app with the bridge stubbed. `host` maps command names to answers
  * (default: every host command answers null). `media` is given to the capture observer
- * ({ raw, deny }); pass `media: false` to leave capture untouched.
+ * ({ raw, deny }); pass `media: false` to leave capture untouched. The page is opened at its
+ * main view, past the calibration wizard; `wizard: true` leaves it at the wizard.
  */
-export async function openPage(browser, url, { host, media = {} } = {}) {
+export async function openPage(browser, url, { host, media = {}, wizard = false } = {}) {
   const context = await browser.newContext();
   const answers = host ?? {
     get_config: null,
@@ -253,5 +263,6 @@ export async function openPage(browser, url, { host, media = {} } = {}) {
   page.on("pageerror", (e) => errors.push(e));
   page.pageErrors = errors;
   await page.goto(url);
+  if (!wizard) await skipSetup(page);
   return page;
 }

@@ -3,67 +3,29 @@
 
 import { levelFromSpectrum, LevelSmoother } from "./loudness";
 import { monitorStore, type MonitorStore } from "./monitorStore";
-import { FrameDriver, type FrameDriverDeps } from "./frameDriver";
-import { createWorkerTimers } from "./workerTimers";
+import { FrameDriver, browserFrameDeps, type FrameDriverDeps } from "./frameDriver";
+import {
+  browserCaptureDeps,
+  closeContext,
+  openCapture,
+  releaseCapture,
+  releaseStream,
+  type CaptureAudioContext,
+  type CaptureDeps,
+} from "./capture";
 
-export const FFT_SIZE = 256;
-export const ANALYSER_SMOOTHING = 0.65;
+export { ANALYSER_SMOOTHING, FFT_SIZE, captureConstraints } from "./capture";
+
 export const TICK_MS = 1000;
 /** The part of an audio context that the monitor uses. */
-export interface MonitorAudioContext {
-  readonly sampleRate: number;
-  readonly state: string;
-  resume(): Promise<void>;
-  suspend(): Promise<void>;
-  close(): Promise<void>;
-  createAnalyser(): AnalyserNode;
-  createMediaStreamSource(stream: MediaStream): MediaStreamAudioSourceNode;
-}
+export type MonitorAudioContext = CaptureAudioContext;
 
-export interface AudioMonitorDeps extends FrameDriverDeps {
+export interface AudioMonitorDeps extends FrameDriverDeps, CaptureDeps {
   store: MonitorStore;
-  getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
-  createAudioContext(): MonitorAudioContext;
 }
 
 function browserDeps(): AudioMonitorDeps {
-  const hasWindow = typeof window !== "undefined";
-  const timers = createWorkerTimers();
-  return {
-    store: monitorStore,
-    getUserMedia: (c) => {
-      const md = typeof navigator === "undefined" ? undefined : navigator.mediaDevices;
-      if (!md?.getUserMedia) {
-        return Promise.reject(
-          new DOMException("Audio capture is not available", "NotSupportedError"),
-        );
-      }
-      return md.getUserMedia(c);
-    },
-    createAudioContext: () => {
-      const Ctor =
-        window.AudioContext ??
-        (window as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
-      if (!Ctor) throw new DOMException("Web Audio is not available", "NotSupportedError");
-      return new Ctor();
-    },
-    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
-    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
-    setInterval: (fn, ms) => timers.setInterval(fn, ms),
-    clearInterval: (id) => timers.clearInterval(id),
-    now: () => performance.now(),
-    visibility: hasWindow && typeof document !== "undefined" ? document : null,
-  };
-}
-
-/** The capture request: audio only, the chosen device exactly, and never automatic gain. */
-export function captureConstraints(deviceId: string): MediaStreamConstraints {
-  // Automatic gain control rescales the input towards a fixed loudness, which is the very
-  // quantity being measured: a shout and a murmur would read alike. Other processing stays
-  // at the platform's choice.
-  const audio: MediaTrackConstraints = { autoGainControl: false };
-  if (deviceId && deviceId !== "default") audio.deviceId = { exact: deviceId };
-  return { audio, video: false };
+  return { store: monitorStore, ...browserCaptureDeps(), ...browserFrameDeps() };
 }
 
 export class AudioMonitor {
@@ -105,34 +67,16 @@ export class AudioMonitor {
 
   private async open(deviceId: string): Promise<void> {
     const gen = this.generation;
-    const stream = await this.deps.getUserMedia(captureConstraints(deviceId));
-    let context: MonitorAudioContext | null = null;
-    let analyser: AnalyserNode;
-    let source: MediaStreamAudioSourceNode;
-    try {
-      context = this.deps.createAudioContext();
-      if (context.state === "suspended") await context.resume();
-      analyser = context.createAnalyser();
-      analyser.fftSize = FFT_SIZE;
-      analyser.smoothingTimeConstant = ANALYSER_SMOOTHING;
-      source = context.createMediaStreamSource(stream);
-      source.connect(analyser);
-    } catch (err) {
-      // Monitoring never began: give the microphone back before reporting the failure.
-      releaseStream(stream);
-      closeContext(context);
-      throw err;
-    }
+    const capture = await openCapture(this.deps, deviceId);
     if (gen !== this.generation) {
       // Stopped while the platform was answering: the user no longer wants the microphone.
-      releaseStream(stream);
-      closeContext(context);
+      releaseCapture(capture);
       return;
     }
-    this.stream = stream;
-    this.context = context;
-    this.analyser = analyser;
-    this.source = source;
+    this.stream = capture.stream;
+    this.context = capture.context;
+    this.analyser = capture.analyser;
+    this.source = capture.source;
     this.deps.store.getState().setActive(true);
     this.smoother.reset();
     this.beginLoop();
@@ -239,19 +183,6 @@ export class AudioMonitor {
     this.framesSinceTick = 0;
     this.deps.store.getState().incrementSessionTime();
   };
-}
-
-function releaseStream(stream: MediaStream): void {
-  for (const track of stream.getTracks()) track.stop();
-}
-
-function closeContext(context: MonitorAudioContext | null): void {
-  if (!context) return;
-  try {
-    context.close().catch(() => {});
-  } catch {
-    // closing is best effort; the context is forgotten either way
-  }
 }
 
 /** The one monitor of the page. */

@@ -1,6 +1,8 @@
 // Calls one function once per display frame, and keeps calling it when display frames stop:
 // a hidden page gets none, and a visible one can be starved of them without being told.
 
+import { createWorkerTimers } from "./workerTimers";
+
 /**
  * Frame period while the page is hidden. Hidden pages get no display frames, but the level has
  * to keep flowing while the user plays with the window hidden; a timer drives the same step
@@ -32,6 +34,20 @@ export interface FrameDriverDeps {
   now(): number;
   /** Page visibility; absent where there is no document (display frames are then used always). */
   visibility: VisibilitySource | null;
+}
+
+/** The page's display frames, its monotonic clock and visibility, and timers that keep their
+ * pace while the page is hidden. */
+export function browserFrameDeps(): FrameDriverDeps {
+  const timers = createWorkerTimers();
+  return {
+    requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
+    cancelAnimationFrame: (id) => window.cancelAnimationFrame(id),
+    setInterval: (fn, ms) => timers.setInterval(fn, ms),
+    clearInterval: (id) => timers.clearInterval(id),
+    now: () => performance.now(),
+    visibility: typeof document !== "undefined" ? document : null,
+  };
 }
 
 // Exactly one source calls the frame function: display frames while they flow (the watchdog

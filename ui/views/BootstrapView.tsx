@@ -5,7 +5,11 @@ import { useTranslation } from "react-i18next";
 import { audioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
+import { chooseMicrophone } from "../engine/settings";
 import { useMonitor } from "./useMonitor";
+import { CalibrationWizard } from "./CalibrationWizard";
+import { MicSelector } from "./MicSelector";
+import { PanelLinks } from "./PanelLinks";
 import {
   CooldownBreathing,
   LiveBarMeter,
@@ -42,6 +46,8 @@ export function BootstrapView() {
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
   const isMiniMode = useMonitor((s) => s.isMiniMode);
+  const selectedMic = useMonitor((s) => s.selectedMic);
+  const isCalibrated = useMonitor((s) => s.isCalibrated);
   const [error, setError] = useState<string | null>(null);
 
   const start = () => {
@@ -50,6 +56,9 @@ export function BootstrapView() {
       .start(monitorStore.getState().selectedMic)
       .catch(() => setError(t("app.micError")));
   };
+
+  // Every launch begins with calibration; the flag is never stored.
+  if (!isCalibrated) return <CalibrationWizard />;
 
   return (
     <main
@@ -99,6 +108,7 @@ export function BootstrapView() {
             <ThresholdSlider />
             <CooldownBreathing />
             <LiveVocalRest />
+            {!isActive && <MicSelector selectedId={selectedMic} onChoose={chooseMicrophone} />}
           </div>
           <div
             className="bootstrap-controls"
@@ -132,6 +142,7 @@ export function BootstrapView() {
               {t("app.miniMode")}
             </button>
           </div>
+          <PanelLinks />
         </>
       )}
       {error && (

@@ -3,8 +3,8 @@
 
 import { memo, useCallback, useId, type ChangeEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { invokeHost } from "../bridge/invokeHost";
 import { monitorStore } from "../engine/monitorStore";
+import { saveSettings } from "../engine/settings";
 import { useMonitor } from "./useMonitor";
 import "./ThresholdSlider.css";
 
@@ -14,22 +14,11 @@ export const SAVE_DELAY_MS = 500;
 // shown again within the delay replaces it rather than adding a second save.
 let pendingSave: ReturnType<typeof setTimeout> | undefined;
 
-function saveSettingsSoon(threshold: number): void {
+function saveSettingsSoon(): void {
   if (pendingSave !== undefined) clearTimeout(pendingSave);
   pendingSave = setTimeout(() => {
     pendingSave = undefined;
-    const s = monitorStore.getState();
-    invokeHost("save_config", {
-      config: {
-        threshold,
-        selected_mic: s.selectedMic,
-        mini_mode_default: s.isMiniMode,
-        sound_alerts: s.soundAlerts,
-        mini_position: s.miniPosition,
-      },
-    }).catch(() => {
-      // The store already holds the new limit; the next successful save writes it.
-    });
+    saveSettings();
   }, SAVE_DELAY_MS);
 }
 
@@ -41,7 +30,7 @@ export const ThresholdSlider = memo(function ThresholdSlider() {
     const v = Number(e.currentTarget.value);
     if (!Number.isFinite(v)) return;
     monitorStore.getState().setThreshold(v);
-    saveSettingsSoon(v);
+    saveSettingsSoon();
   }, []);
   return (
     <div className="threshold-slider">

@@ -1,0 +1,93 @@
+// Choosing the microphone in the real program: the selector follows devices as the audio
+// daemon adds and removes them, a choice is written to the settings file with the other
+// settings, and monitoring then listens to the chosen device only.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { buttonByText, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+
+const options = (driver) =>
+  driver.execute(`const s = document.querySelector("select");
+    return s ? [...s.options].map((o) => ({ value: o.value, text: o.textContent })) : null;`);
+
+const level = async (driver) =>
+  Number(
+    await driver.execute(`return document.querySelector('[data-testid="live-level"]').textContent`),
+  );
+
+test("a second microphone shows the selector at once; choosing it saves it and monitoring hears it", async (t) => {
+  const env = await envForTest(t, { display: 46, audio: true });
+  const captures = await env.watchCaptures();
+  const { driver } = await launchWithDriver(env, 4946, { wizard: true });
+  await skipSetup(driver);
+
+  // The main view's selector asks for access once to learn the names, and with one microphone
+  // shows nothing.
+  await waitFor(
+    "the selector's access request to come and go",
+    () => captures.opened() >= 1 && captures.closed() >= captures.opened(),
+  );
+  assert.equal(await options(driver), null, "no selector with one microphone");
+
+  const second = await env.addMicrophone("tonvela_mic2");
+  const listed = await waitFor("the selector with both microphones", async () => {
+    const now = await options(driver);
+    return now?.length === 2 && now;
+  });
+  assert.equal(await env.readConfig(), null, "nothing saved yet");
+
+  // Each microphone in turn: whichever the platform would take by default, the chosen one is
+  // saved and is the one monitoring hears. The drop-down shows its first item while the saved
+  // choice ("default") is none of them, so a user picks the second item first, as that one is
+  // a change.
+  const feeds = { tonvela_mic: "tonvela_feed", tonvela_mic2: second.sink };
+  const nameOf = (option) => /tonvela_mic2?\b/.exec(option.text)?.[0];
+  const names = listed.map(nameOf).sort();
+  assert.deepEqual(names, ["tonvela_mic", "tonvela_mic2"], JSON.stringify(listed));
+  for (const chosen of [listed[1], listed[0]]) {
+    const name = nameOf(chosen);
+    assert.notEqual(chosen.value, "default");
+    await driver.click(`option[value=${JSON.stringify(chosen.value)}]`);
+    const saved = await waitFor(`${name} in the settings file`, async () => {
+      const record = await env.readConfig();
+      return record?.selected_mic === chosen.value && record;
+    });
+    assert.deepEqual(
+      {
+        threshold: saved.threshold,
+        selected_mic: saved.selected_mic,
+        mini_mode_default: saved.mini_mode_default,
+        sound_alerts: saved.sound_alerts,
+        mini_position: saved.mini_position,
+      },
+      {
+        threshold: 70,
+        selected_mic: chosen.value,
+        mini_mode_default: false,
+        sound_alerts: false,
+        mini_position: "top-right",
+      },
+    );
+
+    // A tone played into the chosen microphone alone shows as the level.
+    const tone = await env.playTone({ frequency: 1000, volume: 0.6, sink: feeds[name] });
+    try {
+      await driver.execute(`${buttonByText("Start")}.click()`);
+      const loud = await waitFor(`a level from ${name}`, async () => {
+        const now = await level(driver);
+        return now >= 15 && now;
+      });
+      assert.ok(loud >= 15, `level ${loud}`);
+      assert.deepEqual(await env.capturedSources(), [name]);
+    } finally {
+      tone.stop();
+    }
+    await driver.execute(`${buttonByText("Stop")}.click()`);
+    await waitFor("the selector after Stop", async () => (await options(driver))?.length === 2);
+  }
+
+  await second.remove();
+  await waitFor("the selector gone with the second microphone", async () => {
+    return (await options(driver)) === null;
+  });
+  captures.stop();
+});
