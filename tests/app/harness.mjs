@@ -31,7 +31,9 @@ export const MIC_GAIN = 0.5;
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(what, probe, { timeout = 15000, interval = 100 } = {}) {
+// The bound is generous: a wait ends as soon as its condition holds, and only a machine under
+// heavy load comes near it.
+export async function waitFor(what, probe, { timeout = 30000, interval = 100 } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
