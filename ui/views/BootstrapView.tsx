@@ -15,6 +15,17 @@ import {
 } from "./LiveMeters";
 import { StatsStrip } from "./StatsStrip";
 import { ThresholdSlider } from "./ThresholdSlider";
+import { sessionStopped } from "../sessions/summaryRecord";
+import { ExportButton } from "./ExportButton";
+import { HistoryPanel } from "./HistoryPanel";
+import { SessionSummary } from "./SessionSummary";
+import { SponsorCard, useSponsorRotation } from "./SponsorCard";
+
+// The idle card shows the feed's first sponsor and never moves on.
+function IdleSponsor() {
+  const rotation = useSponsorRotation();
+  return <SponsorCard sponsor={rotation.current} />;
+}
 
 // The only part redrawn every frame: subscribing here keeps the rest of the view, whose
 // children would otherwise be re-rendered along, still while the level moves.
@@ -43,9 +54,11 @@ export function BootstrapView() {
   const isPaused = useMonitor((s) => s.isPaused);
   const isMiniMode = useMonitor((s) => s.isMiniMode);
   const [error, setError] = useState<string | null>(null);
+  const [summaryOpen, setSummaryOpen] = useState(false);
 
   const start = () => {
     setError(null);
+    setSummaryOpen(false);
     audioMonitor
       .start(monitorStore.getState().selectedMic)
       .catch(() => setError(t("app.micError")));
@@ -100,6 +113,10 @@ export function BootstrapView() {
             <CooldownBreathing />
             <LiveVocalRest />
           </div>
+          {/* The summary stores the session before the history panel reads the list. */}
+          {!isActive && summaryOpen && <SessionSummary onClose={() => setSummaryOpen(false)} />}
+          {!isActive && <HistoryPanel />}
+          {!isActive && <IdleSponsor />}
           <div
             className="bootstrap-controls"
             style={{ display: "flex", gap: 8, justifyContent: "center", padding: "4px 0" }}
@@ -118,7 +135,14 @@ export function BootstrapView() {
                   type="button"
                   className="btn-primary"
                   style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
-                  onClick={() => audioMonitor.stop()}
+                  onClick={() => {
+                    const counted = monitorStore.getState().sessionSeconds > 0;
+                    audioMonitor.stop();
+                    if (counted) {
+                      sessionStopped();
+                      setSummaryOpen(true);
+                    }
+                  }}
                 >
                   {t("app.stop")}
                 </button>
@@ -133,6 +157,11 @@ export function BootstrapView() {
             </button>
           </div>
         </>
+      )}
+      {!isMiniMode && (
+        <footer style={{ display: "flex", justifyContent: "center" }}>
+          <ExportButton />
+        </footer>
       )}
       {error && (
         <p
