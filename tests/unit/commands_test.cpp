@@ -407,5 +407,19 @@ TEST(OpenUrl, ArgumentsAndTheUrlRule) {
   }
 }
 
+TEST(ClipboardText, ArgumentsAndSize) {
+  EXPECT_EQ(check_clipboard_text(json::parse(R"({"text":"a\nb"})")), (CommandResult{true, "a\nb"}));
+  EXPECT_EQ(route_command("clipboard.write_text"), Route::facility);
+  const std::string longest(64 * 1024, 'x');
+  EXPECT_TRUE(check_clipboard_text(json{{"text", longest}}).ok);
+  for (const json& args : {json::parse("{}"), json::parse(R"({"text":5})"), json::array(),
+                           json{{"text", longest + "x"}}}) {
+    SCOPED_TRACE(args.dump().substr(0, 40));
+    const CommandResult r = check_clipboard_text(args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.value.find("clipboard.write_text"), std::string::npos) << r.value;
+  }
+}
+
 }  // namespace
 }  // namespace tonvela

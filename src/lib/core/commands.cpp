@@ -201,4 +201,16 @@ CommandResult check_open_url(const json& args) {
   return success(url);
 }
 
+CommandResult check_clipboard_text(const json& args) {
+  constexpr std::string_view kName = "clipboard.write_text";
+  constexpr std::size_t kMaxBytes = 64 * 1024;
+  if (!args.is_object()) return bad_args(kName, "the arguments must be an object");
+  const auto it = args.find("text");
+  if (it == args.end()) return bad_args(kName, missing("text"));
+  if (!it->is_string()) return bad_args(kName, wrong("text", "a string"));
+  const auto& text = it->get_ref<const std::string&>();
+  if (text.size() > kMaxBytes) return bad_args(kName, "the text is longer than 64 KiB");
+  return success(text);
+}
+
 }  // namespace tonvela

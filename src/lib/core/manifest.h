@@ -46,12 +46,9 @@ inline constexpr WindowDefaults kMainWindow{
 // Anything else is refused before it reaches a handler.
 inline constexpr std::array<std::string_view, 4> kHostCommands = {
     "get_config", "save_config", "set_always_on_top", "set_mini_mode"};
-inline constexpr std::array<std::string_view, 6> kFacilityCommands = {
-    "opener.open_url",
-    "shortcut.register",
-    "shortcut.unregister_all",
-    "updater.check",
-    "updater.download_and_install",
+inline constexpr std::array<std::string_view, 7> kFacilityCommands = {
+    "opener.open_url",         "clipboard.write_text", "shortcut.register",
+    "shortcut.unregister_all", "updater.check",        "updater.download_and_install",
     "process.relaunch"};
 
 bool is_granted(std::string_view command);

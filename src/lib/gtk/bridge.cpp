@@ -58,6 +58,18 @@ void run_facility(const std::string& name, const nlohmann::json& args, MainWindo
     });
     return;
   }
+  if (name == "clipboard.write_text") {
+    CommandResult checked = check_clipboard_text(args);
+    if (checked.ok) {
+      // The clipboard of the window's display: what the user pastes elsewhere.
+      gtk_clipboard_set_text(
+          gtk_widget_get_clipboard(GTK_WIDGET(main.window()), GDK_SELECTION_CLIPBOARD),
+          checked.value.c_str(), static_cast<gint>(checked.value.size()));
+      checked.value = "null";
+    }
+    reply_result(reply, context, checked);
+    return;
+  }
   reply_error(reply, name + " is not available in this build");
 }
 
