@@ -29,7 +29,7 @@ async function start(t) {
   return { env, driver, downloads };
 }
 
-test("Export writes the history into the download folder, beside an existing file", async (t) => {
+test("Export writes both files into the download folder, beside an existing file", async (t) => {
   const { driver, downloads } = await start(t);
   const day = await driver.execute("return new Date().toISOString().slice(0, 10)");
   const taken = join(downloads, `tonvela-sessions-${day}.csv`);
@@ -42,28 +42,30 @@ test("Export writes the history into the download folder, beside an existing fil
     document.body.appendChild(a); a.click(); a.remove();`);
   await driver.execute(
     `localStorage.setItem("tonvela_session_history", arguments[0]);
-     localStorage.removeItem("tonvela_sponsor_clicks");`,
-    [JSON.stringify(HISTORY)],
+     localStorage.setItem("tonvela_sponsor_clicks", arguments[1]);`,
+    [JSON.stringify(HISTORY), JSON.stringify({ "nhs-laryngitis": 1, "=cmd|x": 3 })],
   );
   await driver.click(".export-button");
 
-  const sessions = join(downloads, `tonvela-sessions-${day} (1).csv`);
-  await waitFor("the export", async () => {
-    // WebKit writes to a temporary name and renames it when done.
-    const names = await readdir(downloads);
-    return names.includes(`tonvela-sessions-${day} (1).csv`) && names.length === 2;
-  });
-  assert.equal(
-    await readFile(sessions, "utf8"),
-    "Date,Score,Duration,Best Streak,Threshold\n" +
+  const expected = {
+    [`tonvela-sessions-${day}.csv`]: "kept",
+    [`tonvela-sessions-${day} (1).csv`]:
+      "Date,Score,Duration,Best Streak,Threshold\n" +
       "2026-01-05T14:03:07.123Z,82,01:05,00:09,70\n" +
       "2026-01-06T09:00:00.000Z,47,100:00,02:10,55",
-  );
-  assert.equal(await readFile(taken, "utf8"), "kept");
-  assert.deepEqual((await readdir(downloads)).sort(), [
-    `tonvela-sessions-${day} (1).csv`,
-    `tonvela-sessions-${day}.csv`,
-  ]);
+    [`tonvela-sponsor-clicks-${day}.csv`]: "Sponsor ID,Clicks\n'=cmd|x,3\nnhs-laryngitis,1",
+  };
+  // Each file is complete once its content reads back whole.
+  await waitFor("both exports", async () => {
+    for (const [name, content] of Object.entries(expected)) {
+      if ((await readFile(join(downloads, name), "utf8").catch(() => "")) !== content) return false;
+    }
+    return true;
+  });
+  assert.deepEqual((await readdir(downloads)).sort(), Object.keys(expected).sort());
+  for (const [name, content] of Object.entries(expected)) {
+    assert.equal(await readFile(join(downloads, name), "utf8"), content, name);
+  }
 });
 
 test("copied results reach the X clipboard", async (t) => {

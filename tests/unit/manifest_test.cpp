@@ -18,8 +18,9 @@ TEST(Manifest, VersionComesFromTheVersionFile) {
 TEST(Manifest, AllowListHoldsOnlyWhatThePageMayCall) {
   for (const char* granted :
        {"get_config", "save_config", "set_always_on_top", "set_mini_mode", "opener.open_url",
-        "clipboard.write_text", "shortcut.register", "shortcut.unregister_all", "updater.check",
-        "updater.download_and_install", "process.relaunch"}) {
+        "clipboard.write_text", "downloads.save_text", "sponsors.fetch_feed", "shortcut.register",
+        "shortcut.unregister_all", "updater.check", "updater.download_and_install",
+        "process.relaunch"}) {
     EXPECT_TRUE(is_granted(granted)) << granted;
   }
   for (const char* refused :

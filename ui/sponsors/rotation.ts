@@ -13,14 +13,23 @@ export class SponsorRotation {
   private index = 0;
   private listeners = new Set<() => void>();
   current: Sponsor = this.list[0]!;
+  /** True once the feed load has answered, whichever list it left in place. */
+  settled = false;
+  /** Changes with every notification: what a view compares to know it must redraw. */
+  version = 0;
 
   constructor(load: () => Promise<SponsorFeed> = loadSponsorFeed) {
-    void load().then((feed) => {
-      if (feed.sponsors.length === 0) return;
-      this.list = feed.sponsors;
-      this.current = this.list[0]!;
-      this.notify();
-    });
+    void load()
+      .then((feed) => {
+        if (feed.sponsors.length === 0) return;
+        this.list = feed.sponsors;
+        this.current = this.list[0]!;
+      })
+      .catch(() => undefined)
+      .then(() => {
+        this.settled = true;
+        this.notify();
+      });
   }
 
   next(zone?: ZoneName): Sponsor {
@@ -44,6 +53,7 @@ export class SponsorRotation {
   }
 
   private notify(): void {
+    this.version += 1;
     for (const l of this.listeners) l();
   }
 }

@@ -166,9 +166,20 @@ describe("SponsorRotation", () => {
     const seen = vi.fn();
     r.subscribe(seen);
     expect(r.current).toBe(BUILTIN_FEED.sponsors[0]);
+    expect(r.settled).toBe(false);
     answer({ sponsors: [LOW, A], settings: {} });
     await vi.waitFor(() => expect(seen).toHaveBeenCalled());
     expect(r.current).toBe(LOW);
+    expect(r.settled).toBe(true);
+  });
+
+  it("tells its views when a load that changes nothing has answered", async () => {
+    const seen = vi.fn();
+    const r = new SponsorRotation(async () => ({ sponsors: [], settings: {} }));
+    r.subscribe(seen);
+    await vi.waitFor(() => expect(seen).toHaveBeenCalledTimes(1));
+    expect(r.settled).toBe(true);
+    expect(r.current).toBe(BUILTIN_FEED.sponsors[0]);
   });
 
   it("keeps the built-in list when the feed is empty", async () => {

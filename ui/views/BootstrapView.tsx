@@ -24,7 +24,7 @@ import { SponsorCard, useSponsorRotation } from "./SponsorCard";
 // The idle card shows the feed's first sponsor and never moves on.
 function IdleSponsor() {
   const rotation = useSponsorRotation();
-  return <SponsorCard sponsor={rotation.current} />;
+  return <SponsorCard sponsor={rotation.current} settled={rotation.settled} />;
 }
 
 // The only part redrawn every frame: subscribing here keeps the rest of the view, whose

@@ -14,7 +14,7 @@ export function useSponsorRotation(): SponsorRotation {
   const [rotation] = useState(() => new SponsorRotation());
   useSyncExternalStore(
     (l) => rotation.subscribe(l),
-    () => rotation.current,
+    () => rotation.version,
   );
   return rotation;
 }
@@ -27,9 +27,11 @@ export function openSponsor(sponsor: Sponsor, medium: SponsorMedium): void {
 export interface SponsorCardProps {
   sponsor: Sponsor;
   variant?: "card" | "inline";
+  /** Whether the feed load has answered; shown as data-feed for whoever watches the card. */
+  settled?: boolean;
 }
 
-export function SponsorCard({ sponsor, variant = "card" }: SponsorCardProps) {
+export function SponsorCard({ sponsor, variant = "card", settled }: SponsorCardProps) {
   const { t } = useTranslation();
   const onClick = (e: MouseEvent) => {
     e.stopPropagation();
@@ -51,7 +53,13 @@ export function SponsorCard({ sponsor, variant = "card" }: SponsorCardProps) {
     );
   }
   return (
-    <button type="button" className="sponsor-card" onClick={onClick} data-sponsor={sponsor.id}>
+    <button
+      type="button"
+      className="sponsor-card"
+      onClick={onClick}
+      data-sponsor={sponsor.id}
+      data-feed={settled === undefined ? undefined : settled ? "settled" : "loading"}
+    >
       <span className="sponsor-card__head">
         <span className="sponsor-card__icon" aria-hidden="true">
           {sponsorIcon(sponsor.icon)}
