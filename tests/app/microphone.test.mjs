@@ -89,10 +89,16 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   await driver.execute(`
     [...document.querySelectorAll("button")].find((b) => b.textContent === "Stop")?.click()`);
   await waitFor("the Start button", () => driver.execute(`return Boolean(${startButton})`));
+  // Stopping a counted session opens its summary over the view; a fresh start shows none.
+  await driver.execute(`document.querySelector(".summary__done")?.click()`);
+  await waitFor("the summary closed", () =>
+    driver.execute(`return document.querySelector(".summary__done") === null`),
+  );
   // Where the Start button is drawn, and how it looks once the page is up.
   const rect = await driver.execute(`
     const r = ${startButton}.getBoundingClientRect();
-    return { x: r.x + 8, y: r.y + r.height / 2 };`);
+    return { x: r.x + 8, y: r.y + r.height / 2, visible: r.bottom <= innerHeight };`);
+  assert.ok(rect.visible, "the Start button is inside the window");
   const driven = await env.findWindow();
   const painted = await env.pixel(driven.x + rect.x, driven.y + rect.y);
 

@@ -113,10 +113,6 @@ export function BootstrapView() {
             <CooldownBreathing />
             <LiveVocalRest />
           </div>
-          {/* The summary stores the session before the history panel reads the list. */}
-          {!isActive && summaryOpen && <SessionSummary onClose={() => setSummaryOpen(false)} />}
-          {!isActive && <HistoryPanel />}
-          {!isActive && <IdleSponsor />}
           <div
             className="bootstrap-controls"
             style={{ display: "flex", gap: 8, justifyContent: "center", padding: "4px 0" }}
@@ -156,6 +152,11 @@ export function BootstrapView() {
               {t("app.miniMode")}
             </button>
           </div>
+          {/* Below the controls, so Start stays in sight without scrolling. */}
+          {/* The summary stores the session before the history panel reads the list. */}
+          {!isActive && summaryOpen && <SessionSummary onClose={() => setSummaryOpen(false)} />}
+          {!isActive && <HistoryPanel />}
+          {!isActive && <IdleSponsor />}
         </>
       )}
       {!isMiniMode && (
