@@ -20,7 +20,7 @@ PKGS=(
   # page end to end
   chromium
   # real application layer
-  xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer
+  xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer xclip
   python3-gi gir1.2-glib-2.0
   sox espeak-ng fonts-dejavu-core at-spi2-core minisign
 )

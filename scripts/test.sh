@@ -19,7 +19,8 @@ step() {
 
 configure_and_build() {
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTONVELA_AUTOMATION=ON -DTONVELA_BUILD_TESTS=ON -DTONVELA_BUILD_FUZZERS=ON >/dev/null &&
+    -DTONVELA_AUTOMATION=ON -DTONVELA_BUILD_TESTS=ON -DTONVELA_BUILD_FUZZERS=ON \
+    -DTONVELA_SPONSOR_FEED_BASE=http://127.0.0.1:18642 >/dev/null &&
     cmake --build "$BUILD"
 }
 step "build" configure_and_build || true

@@ -15,6 +15,7 @@
 
 #include "bridge.h"
 #include "config.h"
+#include "downloads.h"
 #include "main_window.h"
 #include "manifest.h"
 #include "page_scheme.h"
@@ -85,6 +86,7 @@ void build(Program& program, GtkApplication* app) {
 #endif
   program.main_window = std::make_unique<tonvela::gtk::MainWindow>(context, program.automation);
   tonvela::gtk::MainWindow& main_window = *program.main_window;
+  tonvela::gtk::install_download_policy(context, main_window.view());
   g_object_unref(context);  // the view holds it
 #ifdef TONVELA_AUTOMATION
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &main_window);

@@ -407,5 +407,40 @@ TEST(OpenUrl, ArgumentsAndTheUrlRule) {
   }
 }
 
+TEST(ClipboardText, ArgumentsAndSize) {
+  EXPECT_EQ(check_clipboard_text(json::parse(R"({"text":"a\nb"})")), (CommandResult{true, "a\nb"}));
+  EXPECT_EQ(route_command("clipboard.write_text"), Route::facility);
+  const std::string longest(64 * 1024, 'x');
+  EXPECT_TRUE(check_clipboard_text(json{{"text", longest}}).ok);
+  for (const json& args : {json::parse("{}"), json::parse(R"({"text":5})"), json::array(),
+                           json{{"text", longest + "x"}}}) {
+    SCOPED_TRACE(args.dump().substr(0, 40));
+    const CommandResult r = check_clipboard_text(args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.value.find("clipboard.write_text"), std::string::npos) << r.value;
+  }
+}
+
+TEST(SaveText, ArgumentsNameAndSize) {
+  EXPECT_EQ(route_command("downloads.save_text"), Route::facility);
+  const auto ok = check_save_text(json::parse(R"({"name":"a b.csv","text":"x,y\n1,2"})"));
+  ASSERT_TRUE(std::holds_alternative<TextFile>(ok));
+  EXPECT_EQ(std::get<TextFile>(ok).name, "a b.csv");
+  EXPECT_EQ(std::get<TextFile>(ok).text, "x,y\n1,2");
+  const std::string largest(1024 * 1024, 'x');
+  EXPECT_TRUE(
+      std::holds_alternative<TextFile>(check_save_text(json{{"name", "f"}, {"text", largest}})));
+  for (const json& args :
+       {json::array(), json::parse(R"({"text":""})"), json::parse(R"({"name":"f"})"),
+        json::parse(R"({"name":1,"text":""})"), json::parse(R"({"name":"f","text":[]})"),
+        json::parse(R"({"name":"../f.csv","text":""})"), json::parse(R"({"name":"..","text":""})"),
+        json::parse(R"({"name":"","text":""})"), json{{"name", "f"}, {"text", largest + "x"}}}) {
+    SCOPED_TRACE(args.dump().substr(0, 60));
+    const auto r = check_save_text(args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(r));
+    EXPECT_NE(std::get<std::string>(r).find("downloads.save_text"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tonvela

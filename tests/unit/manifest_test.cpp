@@ -18,13 +18,15 @@ TEST(Manifest, VersionComesFromTheVersionFile) {
 TEST(Manifest, AllowListHoldsOnlyWhatThePageMayCall) {
   for (const char* granted :
        {"get_config", "save_config", "set_always_on_top", "set_mini_mode", "opener.open_url",
-        "shortcut.register", "shortcut.unregister_all", "updater.check",
-        "updater.download_and_install", "process.relaunch"}) {
+        "clipboard.write_text", "downloads.save_text", "sponsors.fetch_feed", "shortcut.register",
+        "shortcut.unregister_all", "updater.check", "updater.download_and_install",
+        "process.relaunch"}) {
     EXPECT_TRUE(is_granted(granted)) << granted;
   }
-  for (const char* refused : {"", "window.start_dragging", "window.set_position",
-                              "window.set_min_size", "window.minimize", "fs.read_file",
-                              "get_config ", "GET_CONFIG", "opener.open_path", "shell.execute"}) {
+  for (const char* refused :
+       {"", "window.start_dragging", "window.set_position", "window.set_min_size",
+        "window.minimize", "fs.read_file", "get_config ", "GET_CONFIG", "opener.open_path",
+        "shell.execute", "clipboard.read_text"}) {
     EXPECT_FALSE(is_granted(refused)) << refused;
   }
   EXPECT_TRUE(kUpdateEndpoint.starts_with("https://"));

@@ -13,6 +13,11 @@ declare global {
 
 export type HostArgs = Record<string, unknown>;
 
+/** True inside the program, where the host answers. */
+export function hostAvailable(): boolean {
+  return typeof window !== "undefined" && window.webkit?.messageHandlers?.host !== undefined;
+}
+
 export async function invokeHost<T = unknown>(
   cmd: string,
   args: HostArgs = {},

@@ -19,6 +19,17 @@ import {
 } from "./LiveMeters";
 import { StatsStrip } from "./StatsStrip";
 import { ThresholdSlider } from "./ThresholdSlider";
+import { sessionStopped } from "../sessions/summaryRecord";
+import { ExportButton } from "./ExportButton";
+import { HistoryPanel } from "./HistoryPanel";
+import { SessionSummary } from "./SessionSummary";
+import { SponsorCard, useSponsorRotation } from "./SponsorCard";
+
+// The idle card shows the feed's first sponsor and never moves on.
+function IdleSponsor() {
+  const rotation = useSponsorRotation();
+  return <SponsorCard sponsor={rotation.current} settled={rotation.settled} />;
+}
 
 // The only part redrawn every frame: subscribing here keeps the rest of the view, whose
 // children would otherwise be re-rendered along, still while the level moves.
@@ -49,9 +60,11 @@ export function BootstrapView() {
   const selectedMic = useMonitor((s) => s.selectedMic);
   const isCalibrated = useMonitor((s) => s.isCalibrated);
   const [error, setError] = useState<string | null>(null);
+  const [summaryOpen, setSummaryOpen] = useState(false);
 
   const start = () => {
     setError(null);
+    setSummaryOpen(false);
     audioMonitor
       .start(monitorStore.getState().selectedMic)
       .catch(() => setError(t("app.micError")));
@@ -128,7 +141,14 @@ export function BootstrapView() {
                   type="button"
                   className="btn-primary"
                   style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
-                  onClick={() => audioMonitor.stop()}
+                  onClick={() => {
+                    const counted = monitorStore.getState().sessionSeconds > 0;
+                    audioMonitor.stop();
+                    if (counted) {
+                      sessionStopped();
+                      setSummaryOpen(true);
+                    }
+                  }}
                 >
                   {t("app.stop")}
                 </button>
@@ -143,7 +163,17 @@ export function BootstrapView() {
             </button>
           </div>
           <PanelLinks />
+          {/* Below the controls, so Start stays in sight without scrolling. */}
+          {/* The summary stores the session before the history panel reads the list. */}
+          {!isActive && summaryOpen && <SessionSummary onClose={() => setSummaryOpen(false)} />}
+          {!isActive && <HistoryPanel />}
+          {!isActive && <IdleSponsor />}
         </>
+      )}
+      {!isMiniMode && (
+        <footer style={{ display: "flex", justifyContent: "center" }}>
+          <ExportButton />
+        </footer>
       )}
       {error && (
         <p

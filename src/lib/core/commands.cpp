@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config.h"
+#include "download_name.h"
 #include "manifest.h"
 #include "url_rule.h"
 
@@ -199,6 +200,35 @@ CommandResult check_open_url(const json& args) {
   const auto& url = it->get_ref<const std::string&>();
   if (!url_allowed(url)) return fail("URL not allowed: " + quote_text(url));
   return success(url);
+}
+
+CommandResult check_clipboard_text(const json& args) {
+  constexpr std::string_view kName = "clipboard.write_text";
+  constexpr std::size_t kMaxBytes = 64 * 1024;
+  if (!args.is_object()) return bad_args(kName, "the arguments must be an object");
+  const auto it = args.find("text");
+  if (it == args.end()) return bad_args(kName, missing("text"));
+  if (!it->is_string()) return bad_args(kName, wrong("text", "a string"));
+  const auto& text = it->get_ref<const std::string&>();
+  if (text.size() > kMaxBytes) return bad_args(kName, "the text is longer than 64 KiB");
+  return success(text);
+}
+
+std::variant<TextFile, std::string> check_save_text(const json& args) {
+  constexpr std::string_view kName = "downloads.save_text";
+  constexpr std::size_t kMaxBytes = 1024 * 1024;
+  if (!args.is_object()) return bad_args(kName, "the arguments must be an object").value;
+  const auto name = args.find("name");
+  const auto text = args.find("text");
+  if (name == args.end()) return bad_args(kName, missing("name")).value;
+  if (!name->is_string()) return bad_args(kName, wrong("name", "a string")).value;
+  if (text == args.end()) return bad_args(kName, missing("text")).value;
+  if (!text->is_string()) return bad_args(kName, wrong("text", "a string")).value;
+  auto checked = checked_download_name(name->get_ref<const std::string&>());
+  if (!checked) return bad_args(kName, "the name must be one plain file name").value;
+  const auto& body = text->get_ref<const std::string&>();
+  if (body.size() > kMaxBytes) return bad_args(kName, "the text is longer than 1 MiB").value;
+  return TextFile{std::move(*checked), body};
 }
 
 }  // namespace tonvela

@@ -94,4 +94,16 @@ void apply_restore_step(const RestoreStep& step, WindowPort& window);
 // rule allows; otherwise ok = false with the refusal text.
 CommandResult check_open_url(const nlohmann::json& args);
 
+// clipboard.write_text {"text": text}: ok with value = the text, at most 64 KiB, to put on the
+// system clipboard; otherwise the error text.
+CommandResult check_clipboard_text(const nlohmann::json& args);
+
+struct TextFile {
+  std::string name;
+  std::string text;
+};
+// downloads.save_text {"name": text, "text": text}: the file to save when the name is one plain
+// file name (checked_download_name) and the text at most 1 MiB; otherwise the error text.
+std::variant<TextFile, std::string> check_save_text(const nlohmann::json& args);
+
 }  // namespace tonvela

@@ -46,12 +46,11 @@ inline constexpr WindowDefaults kMainWindow{
 // Anything else is refused before it reaches a handler.
 inline constexpr std::array<std::string_view, 4> kHostCommands = {
     "get_config", "save_config", "set_always_on_top", "set_mini_mode"};
-inline constexpr std::array<std::string_view, 6> kFacilityCommands = {
-    "opener.open_url",
-    "shortcut.register",
-    "shortcut.unregister_all",
-    "updater.check",
-    "updater.download_and_install",
+inline constexpr std::array<std::string_view, 9> kFacilityCommands = {
+    "opener.open_url",     "clipboard.write_text",
+    "downloads.save_text", "sponsors.fetch_feed",
+    "shortcut.register",   "shortcut.unregister_all",
+    "updater.check",       "updater.download_and_install",
     "process.relaunch"};
 
 bool is_granted(std::string_view command);
@@ -62,5 +61,9 @@ bool is_host_command(std::string_view command);
 // TONVELA_UPDATE_PUBKEY); an empty key means no update can be verified, so none is installed.
 inline constexpr std::string_view kUpdateEndpoint = TONVELA_UPDATE_ENDPOINT_STRING;
 inline constexpr std::string_view kUpdatePublicKey = TONVELA_UPDATE_PUBKEY_STRING;
+
+// The recommendation feed's base address (CMake cache setting TONVELA_SPONSOR_FEED_BASE); empty
+// means none.
+inline constexpr std::string_view kSponsorFeedBase = TONVELA_SPONSOR_FEED_BASE_STRING;
 
 }  // namespace tonvela

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands.h"
+#include "downloads.h"
+#include "feed.h"
 #include "opener.h"
 #include "origin.h"
 
@@ -56,6 +58,53 @@ void run_facility(const std::string& name, const nlohmann::json& args, MainWindo
       g_object_unref(context);
       webkit_script_message_reply_unref(reply);
     });
+    return;
+  }
+  if (name == "clipboard.write_text") {
+    CommandResult checked = check_clipboard_text(args);
+    if (checked.ok) {
+      // The clipboard of the window's display: what the user pastes elsewhere.
+      gtk_clipboard_set_text(
+          gtk_widget_get_clipboard(GTK_WIDGET(main.window()), GDK_SELECTION_CLIPBOARD),
+          checked.value.c_str(), static_cast<gint>(checked.value.size()));
+      checked.value = "null";
+    }
+    reply_result(reply, context, checked);
+    return;
+  }
+  if (name == "sponsors.fetch_feed") {
+    // The page falls back to its built-in feed on an error, and on null (no service set).
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    fetch_sponsor_feed([reply, context](std::optional<std::string> body, std::string error) {
+      if (body) {
+        reply_json(
+            reply, context,
+            nlohmann::json(*body).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      } else if (error.empty()) {
+        reply_json(reply, context, "null");
+      } else {
+        reply_error(reply, error);
+      }
+      g_object_unref(context);
+      webkit_script_message_reply_unref(reply);
+    });
+    return;
+  }
+  if (name == "downloads.save_text") {
+    auto checked = check_save_text(args);
+    if (const auto* error = std::get_if<std::string>(&checked)) {
+      reply_error(reply, *error);
+      return;
+    }
+    const auto& file = std::get<TextFile>(checked);
+    const SavedFile saved = save_text_download(file.name, file.text);
+    reply_result(reply, context,
+                 saved.path
+                     ? CommandResult{true, nlohmann::json(*saved.path)
+                                               .dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace)}
+                     : CommandResult{false, saved.error});
     return;
   }
   reply_error(reply, name + " is not available in this build");

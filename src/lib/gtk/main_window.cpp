@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config.h"
+#include "download_name.h"
 #include "gl_renderer.h"
 #include "manifest.h"
 #include "opener.h"
@@ -288,6 +289,13 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // The view only ever shows our own page, so the bridge can trust the view's origin. Web
   // links go to the default browser instead, and only when the user followed them.
+  // A blob of our own page is one of its exports: downloaded at once rather than followed, so
+  // a second export started in the same turn does not cancel the first as a newer navigation
+  // would. The download policy then places it.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_own_blob(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       (is_own_origin(uri) || is_blank_document(uri))) {
     webkit_policy_decision_use(decision);

@@ -1,0 +1,295 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { CLICKS_KEY, readSponsorClicks, recordSponsorClick } from "./clicks";
+import {
+  BUILTIN_FEED,
+  FEED_CACHE_KEY,
+  FEED_TIMEOUT_MS,
+  checkSponsor,
+  loadSponsorFeed,
+  type FeedDeps,
+  type Sponsor,
+} from "./feed";
+import { sponsorIcon, sponsorLink } from "./link";
+import { SponsorRotation } from "./rotation";
+import { en } from "../i18n/en";
+import { es } from "../i18n/es";
+
+const sponsor = (id: string, extra: Partial<Sponsor> = {}): Sponsor => ({
+  id,
+  brand: `Brand ${id}`,
+  title: `Title ${id}`,
+  description: "Some words.",
+  url: `https://example.com/${id}`,
+  icon: "gear",
+  category: "gear",
+  contextZones: ["GOOD"],
+  priority: 1,
+  ...extra,
+});
+
+const feedText = (sponsors: unknown[], settings: unknown = {}) =>
+  JSON.stringify({ sponsors, settings });
+
+const NOW = 1_800_000_000_000;
+
+function deps(fetchFeed: FeedDeps["fetchFeed"]) {
+  const timers: (() => void)[] = [];
+  const fetch = vi.fn(fetchFeed);
+  const d: FeedDeps = {
+    storage: localStorage,
+    now: () => NOW,
+    fetchFeed: fetch,
+    setTimeout: (fn) => timers.push(fn),
+  };
+  return { d, fetch, fireTimers: () => timers.forEach((t) => t()) };
+}
+
+beforeEach(() => localStorage.clear());
+
+describe("checkSponsor drops records a view could not show safely", () => {
+  it.each([
+    ["no title", { title: undefined }],
+    ["a numeric title", { title: 5 }],
+    ["an empty id", { id: "" }],
+    ["an overlong description", { description: "x".repeat(401) }],
+    ["a relative url", { url: "/ads" }],
+    ["a javascript: url", { url: "javascript:alert(1)" }],
+    ["a file url", { url: "file:///etc/passwd" }],
+    ["contextZones not a list", { contextZones: "GOOD" }],
+    ["a text priority", { priority: "1" }],
+    ["an infinite priority", { priority: Infinity }],
+    ["a non-text icon", { icon: 3 }],
+  ])("%s", (_name, change) => {
+    expect(checkSponsor({ ...sponsor("a"), ...change })).toBeNull();
+  });
+
+  it("keeps a good record, dropping unknown zone names and keeping an unknown icon", () => {
+    expect(
+      checkSponsor({ ...sponsor("a"), icon: "rocket", contextZones: ["GOOD", "LOUDEST", 3] }),
+    ).toEqual(sponsor("a", { icon: "rocket", contextZones: ["GOOD"] }));
+    expect(sponsorIcon("rocket")).toBe("✨");
+  });
+});
+
+describe("sponsorIcon", () => {
+  it.each([
+    ["mic", "🎙️"],
+    ["health", "🍵"],
+    ["learn", "🎓"],
+    ["gear", "🎧"],
+    ["toString", "✨"],
+    ["", "✨"],
+  ])("%s → %s", (icon, shown) => expect(sponsorIcon(icon)).toBe(shown));
+});
+
+describe("loadSponsorFeed", () => {
+  const cache = (ageMinutes: number, sponsors: unknown[] = [sponsor("cached")]) =>
+    localStorage.setItem(
+      FEED_CACHE_KEY,
+      JSON.stringify({ data: { sponsors, settings: {} }, fetchedAt: NOW - ageMinutes * 60_000 }),
+    );
+
+  it("uses a cache 59 minutes old without asking", async () => {
+    cache(59);
+    const { d, fetch } = deps(async () => feedText([sponsor("fresh")]));
+    expect((await loadSponsorFeed(d)).sponsors.map((s) => s.id)).toEqual(["cached"]);
+    expect(fetch).not.toHaveBeenCalled();
+  });
+
+  it("asks again when the cache is 61 minutes old, and stores the answer", async () => {
+    cache(61);
+    const { d, fetch } = deps(async () => feedText([sponsor("fresh")], { rotationMode: "x" }));
+    expect((await loadSponsorFeed(d)).sponsors.map((s) => s.id)).toEqual(["fresh"]);
+    expect(fetch).toHaveBeenCalledOnce();
+    expect(JSON.parse(localStorage.getItem(FEED_CACHE_KEY)!)).toEqual({
+      data: { sponsors: [sponsor("fresh")], settings: { rotationMode: "x" } },
+      fetchedAt: NOW,
+    });
+  });
+
+  it("checks a fresh cache's records too", async () => {
+    cache(1, [{ ...sponsor("bad"), url: "javascript:x" }, sponsor("good")]);
+    const { d } = deps(async () => undefined);
+    expect((await loadSponsorFeed(d)).sponsors.map((s) => s.id)).toEqual(["good"]);
+  });
+
+  it.each([
+    ["a rejected request", () => Promise.reject(new Error("500"))],
+    ["no feed address", async () => undefined],
+    ["bad JSON", async () => "{not json"],
+    ["sponsors not a list", async () => JSON.stringify({ sponsors: {}, settings: {} })],
+    ["no settings", async () => JSON.stringify({ sponsors: [sponsor("a")] })],
+    ["a list at the top", async () => "[]"],
+  ])(
+    "falls back to the built-in feed on %s, leaving an expired cache alone",
+    async (_n, fetchFeed) => {
+      cache(120);
+      const before = localStorage.getItem(FEED_CACHE_KEY);
+      const { d } = deps(fetchFeed);
+      expect(await loadSponsorFeed(d)).toBe(BUILTIN_FEED);
+      expect(localStorage.getItem(FEED_CACHE_KEY)).toBe(before);
+    },
+  );
+
+  it("falls back when the answer takes longer than the time-out", async () => {
+    const { d, fireTimers } = deps(() => new Promise(() => {}));
+    const loading = loadSponsorFeed(d);
+    fireTimers();
+    expect(await loading).toBe(BUILTIN_FEED);
+    expect(FEED_TIMEOUT_MS).toBe(5000);
+  });
+
+  it("keeps the good records of a feed with one bad record", async () => {
+    const { d } = deps(async () =>
+      feedText([sponsor("a"), { ...sponsor("b"), contextZones: null }, sponsor("c")]),
+    );
+    expect((await loadSponsorFeed(d)).sponsors.map((s) => s.id)).toEqual(["a", "c"]);
+  });
+});
+
+describe("SponsorRotation", () => {
+  const A = sponsor("A", { contextZones: ["GOOD"], priority: 1 });
+  const B = sponsor("B", { contextZones: ["GOOD"], priority: 1 });
+  const LOW = sponsor("LOW", { contextZones: ["TOO_LOUD"], priority: 5 });
+  const LOWER = sponsor("LOWER", { contextZones: ["TOO_LOUD"], priority: 0 });
+
+  async function rotation(sponsors: Sponsor[]) {
+    const r = new SponsorRotation(async () => ({ sponsors, settings: {} }));
+    await Promise.resolve();
+    await Promise.resolve();
+    return r;
+  }
+
+  it("starts on the built-in first sponsor and switches to the feed's first", async () => {
+    let answer!: (f: { sponsors: Sponsor[]; settings: object }) => void;
+    const r = new SponsorRotation(() => new Promise((res) => (answer = res)));
+    const seen = vi.fn();
+    r.subscribe(seen);
+    expect(r.current).toBe(BUILTIN_FEED.sponsors[0]);
+    expect(r.settled).toBe(false);
+    answer({ sponsors: [LOW, A], settings: {} });
+    await vi.waitFor(() => expect(seen).toHaveBeenCalled());
+    expect(r.current).toBe(LOW);
+    expect(r.settled).toBe(true);
+  });
+
+  it("tells its views when a load that changes nothing has answered", async () => {
+    const seen = vi.fn();
+    const r = new SponsorRotation(async () => ({ sponsors: [], settings: {} }));
+    r.subscribe(seen);
+    await vi.waitFor(() => expect(seen).toHaveBeenCalledTimes(1));
+    expect(r.settled).toBe(true);
+    expect(r.current).toBe(BUILTIN_FEED.sponsors[0]);
+  });
+
+  it("keeps the built-in list when the feed is empty", async () => {
+    const r = await rotation([]);
+    expect(r.next().id).toBe(BUILTIN_FEED.sponsors[1]!.id);
+  });
+
+  it("next with two equal candidates gives B, A, B", async () => {
+    const r = await rotation([A, LOW, B]);
+    expect([r.next("GOOD"), r.next("GOOD"), r.next("GOOD")].map((s) => s.id)).toEqual([
+      "B",
+      "A",
+      "B",
+    ]);
+  });
+
+  it("next with a zone nobody lists rotates all sponsors in priority order", async () => {
+    const r = await rotation([A, LOW, LOWER]);
+    // Candidates by priority: LOWER, A, LOW; the index starts at 0.
+    expect([r.next("SILENT"), r.next("SILENT"), r.next()].map((s) => s.id)).toEqual([
+      "A",
+      "LOW",
+      "LOWER",
+    ]);
+  });
+
+  it.each([
+    ["the lowest priority fitting the zone", "TOO_LOUD", "LOWER"],
+    ["the list's first when none fits, even with a lower priority elsewhere", "QUIET", "LOW"],
+  ] as const)("getContextual gives %s", async (_n, zone, id) => {
+    const r = await rotation([LOW, A, LOWER]);
+    expect(r.getContextual(zone).id).toBe(id);
+    expect(r.current.id).toBe("LOW");
+  });
+});
+
+describe("sponsorLink", () => {
+  it.each([
+    [
+      "no query",
+      "https://x.test/a",
+      "sponsor",
+      "s1",
+      "https://x.test/a?utm_source=tonvela&utm_medium=sponsor&utm_campaign=s1",
+    ],
+    [
+      "a query",
+      "https://x.test/a?ref=1",
+      "mini",
+      "s1",
+      "https://x.test/a?ref=1&utm_source=tonvela&utm_medium=mini&utm_campaign=s1",
+    ],
+    [
+      "an id with & and #",
+      "https://x.test/",
+      "sponsor",
+      "a&utm_source=evil#x",
+      "https://x.test/?utm_source=tonvela&utm_medium=sponsor&utm_campaign=a%26utm_source%3Devil%23x",
+    ],
+    [
+      "a fragment",
+      "https://x.test/p?q=1#part",
+      "sponsor",
+      "s1",
+      "https://x.test/p?q=1&utm_source=tonvela&utm_medium=sponsor&utm_campaign=s1#part",
+    ],
+    [
+      "a question mark only in the fragment",
+      "https://x.test/p#a?b",
+      "sponsor",
+      "s1",
+      "https://x.test/p?utm_source=tonvela&utm_medium=sponsor&utm_campaign=s1#a?b",
+    ],
+  ] as const)("%s", (_n, url, medium, id, link) => {
+    expect(sponsorLink(url, medium, id)).toBe(link);
+  });
+});
+
+describe("sponsor clicks", () => {
+  it("the first click creates a count of 1, the next adds one", () => {
+    recordSponsorClick("a");
+    expect(readSponsorClicks()).toEqual({ a: 1 });
+    recordSponsorClick("a");
+    recordSponsorClick("b");
+    expect(readSponsorClicks()).toEqual({ a: 2, b: 1 });
+  });
+
+  it.each([
+    ["not JSON", "{", {}],
+    ["a list", "[1]", {}],
+    ["bad counts left out", '{"a":2,"b":"3","c":-1,"d":1.5}', { a: 2 }],
+  ])("reading %s", (_n, text, counts) => {
+    localStorage.setItem(CLICKS_KEY, text);
+    expect(readSponsorClicks()).toEqual(counts);
+  });
+
+  it("leaves an unreadable record in place", () => {
+    localStorage.setItem(CLICKS_KEY, "{");
+    recordSponsorClick("a");
+    expect(localStorage.getItem(CLICKS_KEY)).toBe("{");
+  });
+});
+
+describe("privacy text", () => {
+  // The feed request is a second reason the program goes online; the text must not deny it.
+  it.each([
+    ["en", en, /updates/, /recommendations/],
+    ["es", es, /actualizaciones/, /recomendaciones/],
+  ])("%s names both updates and recommendations", (_l, table, updates, feed) => {
+    expect(table.privacy.networkText).toMatch(updates);
+    expect(table.privacy.networkText).toMatch(feed);
+  });
+});

@@ -1,0 +1,285 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import "../i18n";
+import { invokeHost } from "../bridge/invokeHost";
+import { writeClipboard } from "../bridge/clipboard";
+import { initialMonitorState, monitorStore } from "../engine/monitorStore";
+import type { ZoneTimes } from "../engine/types";
+import { downloadTextFile } from "../sessions/download";
+import { HISTORY_KEY, readSessionHistory, type SessionRecord } from "../sessions/history";
+import { sessionStopped } from "../sessions/summaryRecord";
+import { CLICKS_KEY } from "../sponsors/clicks";
+import { BUILTIN_FEED } from "../sponsors/feed";
+import { ExportButton } from "./ExportButton";
+import { HistoryPanel } from "./HistoryPanel";
+import { SessionSummary } from "./SessionSummary";
+import { SponsorCard } from "./SponsorCard";
+
+vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn(() => Promise.resolve(undefined)) }));
+vi.mock("../bridge/clipboard", () => ({ writeClipboard: vi.fn(() => Promise.resolve()) }));
+vi.mock("../sessions/download", () => ({ downloadTextFile: vi.fn() }));
+
+const zones = (z: Partial<ZoneTimes>): ZoneTimes => ({
+  SILENT: 0,
+  QUIET: 0,
+  GOOD: 0,
+  LOUD: 0,
+  TOO_LOUD: 0,
+  ...z,
+});
+
+const rec = (score: number, extra: Partial<SessionRecord> = {}): SessionRecord => ({
+  date: "2026-01-05T14:03:07.123Z",
+  score,
+  durationSeconds: 60,
+  bestStreak: 10,
+  threshold: 70,
+  ...extra,
+});
+
+afterEach(cleanup);
+
+beforeEach(() => {
+  localStorage.clear();
+  monitorStore.setState(initialMonitorState());
+  vi.mocked(invokeHost).mockClear();
+  vi.mocked(writeClipboard).mockClear();
+  vi.mocked(downloadTextFile).mockClear();
+});
+
+/** A stop after a session with these totals, and the summary that opens for it. */
+function stopAndShow(totals: Partial<ReturnType<typeof monitorStore.getState>>) {
+  monitorStore.setState(totals);
+  sessionStopped();
+  const onClose = vi.fn();
+  const view = render(<SessionSummary onClose={onClose} />);
+  return { ...view, onClose };
+}
+
+const session605 = {
+  sessionSeconds: 605,
+  zoneTime: zones({ GOOD: 400, QUIET: 90, LOUD: 115 }),
+  bestStreak: 130,
+  tooLoudCount: 3,
+  peakLevel: 77.6,
+  threshold: 70,
+};
+
+describe("SessionSummary", () => {
+  it("the first session stores one record and shows no differences", () => {
+    stopAndShow(session605);
+    const list = readSessionHistory();
+    expect(list).toHaveLength(1);
+    expect(list[0]).toMatchObject({
+      score: 100,
+      durationSeconds: 605,
+      bestStreak: 130,
+      threshold: 70,
+    });
+    expect(screen.getByTestId("summary-score").textContent).toBe("100");
+    expect(screen.queryByText(/vs last/)).toBeNull();
+    expect(screen.queryByText(/s$/, { selector: ".summary__delta" })).toBeNull();
+    expect(screen.getByText("78")).toBeTruthy(); // the peak, rounded
+  });
+
+  it("shows differences to the previous session, and Done then another stop stores a combined third", () => {
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify([rec(90, { durationSeconds: 570, bestStreak: 130 })]),
+    );
+    const first = stopAndShow(session605);
+    expect(screen.getByText("+10 vs last")).toBeTruthy();
+    expect(screen.getByText("+35s")).toBeTruthy();
+    const same = screen.getByText("=s");
+    expect(same.style.color).toBe("var(--text-muted)");
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    expect(first.onClose).toHaveBeenCalledOnce();
+    first.unmount();
+    // Shown again without a new stop (back from the mini bar): nothing more is stored.
+    render(<SessionSummary onClose={() => {}} />);
+    expect(readSessionHistory()).toHaveLength(2);
+    cleanup();
+    // Monitoring went on and stopped again: the counters include the first part.
+    stopAndShow({ ...session605, sessionSeconds: 700, zoneTime: zones({ GOOD: 490, LOUD: 210 }) });
+    const list = readSessionHistory();
+    expect(list).toHaveLength(3);
+    expect(list[2]).toMatchObject({ durationSeconds: 700, score: 88 });
+    expect(screen.getByText("-12 vs last")).toBeTruthy();
+  });
+
+  describe("with a fake clock", () => {
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+
+    it("the slider sets the limit at once and sends one save with five fields, the last value", () => {
+      monitorStore.setState({ selectedMic: "usb-2", soundAlerts: true, miniPosition: "top-left" });
+      stopAndShow(session605);
+      const slider = screen.getByRole("slider");
+      for (const v of [65, 60, 55]) {
+        fireEvent.change(slider, { target: { value: String(v) } });
+        act(() => vi.advanceTimersByTime(200));
+      }
+      expect(monitorStore.getState().threshold).toBe(55);
+      expect(screen.getByText("Limit: 55 — slide to adjust")).toBeTruthy();
+      act(() => vi.advanceTimersByTime(500));
+      const saves = vi.mocked(invokeHost).mock.calls.filter(([cmd]) => cmd === "save_config");
+      expect(saves).toEqual([
+        [
+          "save_config",
+          {
+            config: {
+              threshold: 55,
+              selected_mic: "usb-2",
+              mini_mode_default: false,
+              sound_alerts: true,
+              mini_position: "top-left",
+            },
+          },
+        ],
+      ]);
+    });
+
+    it("Accept Challenge lowers the limit, offers the next one and sends nothing", () => {
+      localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(70), rec(75)]));
+      stopAndShow({ ...session605, threshold: 50 });
+      expect(screen.getByText("47")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: "Accept Challenge" }));
+      expect(monitorStore.getState().threshold).toBe(47);
+      expect(screen.getByText("44")).toBeTruthy();
+      act(() => vi.advanceTimersByTime(5000));
+      expect(vi.mocked(invokeHost).mock.calls.filter(([cmd]) => cmd === "save_config")).toEqual([]);
+    });
+
+    it("copy writes the four lines and reads Copied! for two seconds", async () => {
+      stopAndShow({
+        sessionSeconds: 605,
+        zoneTime: zones({ GOOD: 490, LOUD: 75, TOO_LOUD: 40 }),
+        bestStreak: 130,
+        tooLoudCount: 3,
+        threshold: 70,
+      });
+      fireEvent.click(screen.getByRole("button", { name: "Copy Results" }));
+      expect(writeClipboard).toHaveBeenCalledWith(
+        "Tonvela Session — Score: 98 (Excellent)\nDuration: 10:05 | Best Streak: 02:10\n" +
+          "Good Zone: 81% | Too Loud: 3 times\nThreshold: 70",
+      );
+      await act(async () => {});
+      expect(screen.getByRole("button", { name: "Copied!" })).toBeTruthy();
+      act(() => vi.advanceTimersByTime(2000));
+      expect(screen.getByRole("button", { name: "Copy Results" })).toBeTruthy();
+    });
+  });
+
+  it("a refused clipboard write leaves the button as it was", async () => {
+    vi.mocked(writeClipboard).mockRejectedValueOnce(new Error("denied"));
+    stopAndShow(session605);
+    fireEvent.click(screen.getByRole("button", { name: "Copy Results" }));
+    await act(async () => {});
+    expect(writeClipboard).toHaveBeenCalledOnce();
+    expect(screen.getByRole("button", { name: "Copy Results" })).toBeTruthy();
+  });
+
+  it("New Session resets the counters and closes", () => {
+    const { onClose } = stopAndShow(session605);
+    fireEvent.click(screen.getByRole("button", { name: "New Session" }));
+    expect(monitorStore.getState().sessionSeconds).toBe(0);
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+});
+
+describe("HistoryPanel", () => {
+  it("is not shown with fewer than two records", () => {
+    localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(80)]));
+    render(<HistoryPanel />);
+    expect(screen.queryByTestId("history-panel")).toBeNull();
+  });
+
+  it("shows count, trend and average, and lists the records newest first on request", () => {
+    const scores = [90, 90, 90, 80, 80, 85];
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify(scores.map((s, i) => rec(s, { threshold: 60 + i }))),
+    );
+    render(<HistoryPanel />);
+    expect(screen.getByText("6 sessions")).toBeTruthy();
+    expect(screen.getByText("Declining")).toBeTruthy();
+    expect(screen.getByText("↓")).toBeTruthy();
+    expect(screen.getByText("Avg: 82")).toBeTruthy();
+    expect(screen.queryByTestId("history-details")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Show All" }));
+    const rows = within(screen.getByTestId("history-details")).getAllByText(/^6\d$/);
+    expect(rows.map((r) => r.textContent)).toEqual(["65", "64", "63", "62", "61", "60"]);
+    fireEvent.click(screen.getByRole("button", { name: "Hide" }));
+    expect(screen.queryByTestId("history-details")).toBeNull();
+  });
+
+  it("ignores a damaged record instead of failing", () => {
+    localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(80), { score: "x" }, rec(70)]));
+    render(<HistoryPanel />);
+    expect(screen.getByText("2 sessions")).toBeTruthy();
+  });
+});
+
+describe("ExportButton", () => {
+  const click = () => {
+    render(<ExportButton />);
+    fireEvent.click(screen.getByRole("button", { name: "Export CSV" }));
+  };
+  const day = new Date().toISOString().slice(0, 10);
+
+  it.each([
+    ["nothing stored: no download", null, null, []],
+    [
+      "history only",
+      [rec(80, { durationSeconds: 65, bestStreak: 9 })],
+      null,
+      [`tonvela-sessions-${day}.csv`],
+    ],
+    ["clicks only", null, { a: 2 }, [`tonvela-sponsor-clicks-${day}.csv`]],
+    [
+      "both",
+      [rec(80)],
+      { a: 2 },
+      [`tonvela-sessions-${day}.csv`, `tonvela-sponsor-clicks-${day}.csv`],
+    ],
+  ])("%s", (_n, history, clicks, files) => {
+    if (history) localStorage.setItem(HISTORY_KEY, JSON.stringify(history));
+    if (clicks) localStorage.setItem(CLICKS_KEY, JSON.stringify(clicks));
+    click();
+    expect(vi.mocked(downloadTextFile).mock.calls.map(([, name]) => name)).toEqual(files);
+  });
+
+  it("writes the history's lines", () => {
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify([rec(80, { durationSeconds: 65, bestStreak: 9 })]),
+    );
+    click();
+    expect(vi.mocked(downloadTextFile).mock.calls[0]![0]).toBe(
+      "Date,Score,Duration,Best Streak,Threshold\n2026-01-05T14:03:07.123Z,80,01:05,00:09,70",
+    );
+  });
+});
+
+describe("SponsorCard", () => {
+  const sponsor = { ...BUILTIN_FEED.sponsors[0]!, id: "a&b", url: "https://x.test/p#f", icon: "?" };
+
+  it.each(["card", "inline"] as const)(
+    "the %s counts a click and opens the tracked link in the browser, nowhere else",
+    (variant) => {
+      const outer = vi.fn();
+      render(
+        <div onClick={outer}>
+          <SponsorCard sponsor={sponsor} variant={variant} />
+        </div>,
+      );
+      expect(screen.getByText("✨")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button"));
+      expect(outer).not.toHaveBeenCalled();
+      expect(JSON.parse(localStorage.getItem(CLICKS_KEY)!)).toEqual({ "a&b": 1 });
+      expect(invokeHost).toHaveBeenCalledWith("opener.open_url", {
+        url: "https://x.test/p?utm_source=tonvela&utm_medium=sponsor&utm_campaign=a%26b#f",
+      });
+    },
+  );
+});
