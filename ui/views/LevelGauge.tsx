@@ -21,6 +21,8 @@ import {
   type GaugeFigures,
   type GlowLayer,
 } from "./meterGeometry";
+import { useEased } from "./easing";
+import { useGaugeMotion, type GaugeMotion } from "./gaugeMotion";
 import { useSvgId } from "./svgId";
 import "./LevelGauge.css";
 
@@ -96,8 +98,12 @@ const Glow = memo(function Glow({
   );
 });
 
+/** The arc's motion: 80 ms, easing out, shown by the redraws. */
+const ARC_EASE_MS = 80;
+
 const LevelArc = memo(function LevelArc({ d, gradientId }: { d: number; gradientId: string }) {
-  const style = useMemo(() => ({ strokeDashoffset: levelDashOffset(d) }), [d]);
+  const offset = useEased(levelDashOffset(d), ARC_EASE_MS);
+  const style = useMemo(() => ({ strokeDashoffset: offset }), [offset]);
   if (d <= 0) return null;
   const paint = `url(#${gradientId})`;
   return (
@@ -198,14 +204,16 @@ export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: L
   const gradientId = useSvgId("arcGradient");
   const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
   const d = displayLevel(level);
-  const motion =
-    zone.name === "TOO_LOUD"
-      ? " level-gauge--shake"
-      : zone.name === "GOOD" && isActive
-        ? " level-gauge--pulse"
-        : "";
+  const motion: GaugeMotion | null =
+    zone.name === "TOO_LOUD" ? "shake" : zone.name === "GOOD" && isActive ? "pulse" : null;
+  const transform = useGaugeMotion(motion);
+  const style = useMemo(() => (transform ? { transform } : undefined), [transform]);
   return (
-    <div className={`level-gauge${motion}`} data-zone={zone.name}>
+    <div
+      className={motion ? `level-gauge level-gauge--${motion}` : "level-gauge"}
+      data-zone={zone.name}
+      style={style}
+    >
       <svg
         className="level-gauge__svg"
         width={GAUGE_SIZE}
