@@ -27,7 +27,7 @@ const MOTIONS: Record<GaugeMotion, Keyframes> = {
       [0.8, 3],
       [1, 0],
     ],
-    css: (px) => `translateX(${px}px)`,
+    css: (px) => `translateX(${px.toFixed(2)}px)`,
   },
   pulse: {
     periodMs: 2000,
@@ -36,7 +36,7 @@ const MOTIONS: Record<GaugeMotion, Keyframes> = {
       [0.5, 1.02],
       [1, 1],
     ],
-    css: (scale) => `scale(${scale})`,
+    css: (scale) => `scale(${scale.toFixed(4)})`,
   },
 };
 
@@ -61,9 +61,14 @@ function prefersReducedMotion(): boolean {
   return reducedMotion?.matches ?? false;
 }
 
+// While monitoring, the store's redraws come one view period apart; the motion's own redraw
+// waits a little longer, so that it stands in only when those stop (a level that holds still)
+// instead of racing them and doubling the redraws.
+const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
+
 /**
  * The transform that shows `motion` now, or undefined for none. While a motion runs and no other
- * redraw comes, one more comes after a view period.
+ * redraw comes, one more comes a little after a view period.
  */
 export function useGaugeMotion(motion: GaugeMotion | null): string | undefined {
   const began = useRef<{ motion: GaugeMotion | null; at: number }>({ motion: null, at: 0 });
@@ -73,7 +78,7 @@ export function useGaugeMotion(motion: GaugeMotion | null): string | undefined {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     if (!moving) return;
-    const id = setTimeout(redraw, VIEW_FRAME_MS);
+    const id = setTimeout(redraw, OWN_REDRAW_MS);
     return () => clearTimeout(id);
   });
   return moving ? MOTIONS[motion].css(motionValue(motion, now - began.current.at)) : undefined;
