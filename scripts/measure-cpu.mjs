@@ -24,11 +24,13 @@ const { values: opt } = parseArgs({
     perf: { type: "string" },
     env: { type: "string", multiple: true, default: [] },
     signal: { type: "string", default: "speech" },
+    phases: { type: "string", default: "idle,main,mini,hidden" },
   },
 });
 const SECONDS = Number(opt.seconds);
 const REPEATS = Number(opt.repeats);
 const SETTLE_MS = Number(opt.settle) * 1000;
+const PHASES = new Set(opt.phases.split(","));
 const appVars = Object.fromEntries(
   opt.env.map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
 );
@@ -277,7 +279,7 @@ try {
   });
   await sleep(SETTLE_MS);
   await shot("idle");
-  for (let i = 0; i < REPEATS; i++) await record("idle");
+  if (PHASES.has("idle")) for (let i = 0; i < REPEATS; i++) await record("idle");
 
   await clickStart(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
@@ -302,28 +304,33 @@ try {
     await rec.exited;
   };
   for (let i = 0; i < REPEATS; i++) {
-    await shot(`main-${i}`);
-    await profile("main", i);
-    await record("main view");
+    if (PHASES.has("main")) {
+      await shot(`main-${i}`);
+      await profile("main", i);
+      await record("main view");
+    }
 
-    await env.clickTray("Mini Mode");
-    await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
-    await sleep(SETTLE_MS);
-    await shot(`mini-${i}`);
-    await profile("mini", i);
-    await record("mini bar");
+    if (PHASES.has("mini")) {
+      await env.clickTray("Mini Mode");
+      await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
+      await sleep(SETTLE_MS);
+      await shot(`mini-${i}`);
+      await profile("mini", i);
+      await record("mini bar");
+      await env.clickTray("Mini Mode");
+      await waitFor("the main view", async () => (await env.geometry(win.id)).height > 100);
+    }
 
-    await env.clickTray("Mini Mode");
-    await waitFor("the main view", async () => (await env.geometry(win.id)).height > 100);
-    await env.requestClose(win.id);
-    await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
-    await sleep(SETTLE_MS);
-    await profile("hidden", i);
-    await record("hidden");
-
-    await env.clickTray("Open");
-    await waitFor("the window to show", async () => (await env.geometry(win.id)).mapped);
-    await sleep(SETTLE_MS);
+    if (PHASES.has("hidden")) {
+      await env.requestClose(win.id);
+      await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
+      await sleep(SETTLE_MS);
+      await profile("hidden", i);
+      await record("hidden");
+      await env.clickTray("Open");
+      await waitFor("the window to show", async () => (await env.geometry(win.id)).mapped);
+      await sleep(SETTLE_MS);
+    }
   }
 
   // ---- report ----
@@ -340,6 +347,7 @@ try {
   let allMet = true;
   for (const phase of ["idle", "main view", "mini bar", "hidden"]) {
     const rs = rows.filter((r) => r.phase === phase);
+    if (rs.length === 0) continue;
     const t = median(rs.map((r) => r.tonvela.cpu));
     const p = median(rs.map((r) => r.pavucontrol.cpu));
     const ratio = t / p;
@@ -354,7 +362,7 @@ try {
     );
   }
   const monitoring = rows.filter((r) => r.phase !== "idle");
-  const pss = Math.max(...monitoring.map((r) => r.tonvela.pss));
+  const pss = Math.max(...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss));
   const pavuPss = median(rows.map((r) => r.pavucontrol.pss));
   const pssMet = pss <= PSS_GOAL_MB;
   allMet &&= pssMet;

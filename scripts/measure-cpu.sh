@@ -15,6 +15,7 @@
 #   --perf DIR          record perf profiles of the program, one extra window per phase
 #   --env VAR=VALUE     extra environment for the program only (repeatable)
 #   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
+#   --phases LIST       measure only these of idle,main,mini,hidden (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,7 @@ args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
-    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal)
+    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal | --phases)
       args+=("$1" "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac

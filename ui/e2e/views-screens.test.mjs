@@ -67,8 +67,10 @@ async function drive(page, { level, threshold, streakSeconds = 0, bestStreak = 0
   // clock stands still here: let a period pass and give one more frame of the same level.
   await page.clock.runFor(50);
   await page.evaluate((level) => window.__views.feed([level]), level);
-  // The arc (80 ms) and the bars (50 ms) move by CSS transitions: wait until the meters have
-  // none left running. Reading the animations makes the page start the ones just triggered.
+  // The arc eases over 80 ms in its own redraws, timed by the page's clock: move past the end.
+  await page.clock.runFor(100);
+  // No meter may move by a CSS transition: it would repaint every display frame between the
+  // paced redraws. Reading the animations makes the page start any just triggered.
   await page.waitForFunction(() =>
     ["#main-row", "#bar-meter", "#trace"]
       .flatMap((id) => document.querySelector(id).getAnimations({ subtree: true }))
@@ -149,21 +151,38 @@ describe("live views in Chromium", () => {
 
   test("shake and pulse run, and stop when the user asks for reduced motion", async () => {
     const { page, context } = await openFixture();
-    const running = () =>
-      page.evaluate(() =>
-        document
-          .querySelector(".level-gauge")
-          .getAnimations()
-          .filter((a) => a.playState === "running")
-          .map((a) => a.animationName),
+    // The gauge moves in its own redraws, paced by the page's clock: step the clock through a
+    // few view periods and collect the transforms shown. No CSS animation may run: one would
+    // repaint the gauge on every display frame.
+    const motion = async () => {
+      const seen = new Set();
+      for (let i = 0; i < 8; i++) {
+        await page.clock.runFor(40);
+        seen.add(await page.evaluate(() => document.querySelector(".level-gauge").style.transform));
+      }
+      const animations = await page.evaluate(
+        () => document.querySelector(".level-gauge").getAnimations().length,
       );
+      assert.equal(animations, 0);
+      return [...seen];
+    };
     await drive(page, { level: 95, threshold: 70 });
-    assert.deepEqual(await running(), ["level-gauge-shake"]);
+    const shake = await motion();
+    assert.ok(shake.length > 3, JSON.stringify(shake));
+    for (const t of shake) {
+      const px = Number(/^translateX\((-?[\d.]+)px\)$/.exec(t)?.[1]);
+      assert.ok(Math.abs(px) <= 4, t);
+    }
     await drive(page, { level: 45, threshold: 70 });
-    assert.deepEqual(await running(), ["level-gauge-pulse"]);
+    const pulse = await motion();
+    assert.ok(pulse.length > 3, JSON.stringify(pulse));
+    for (const t of pulse) {
+      const scale = Number(/^scale\(([\d.]+)\)$/.exec(t)?.[1]);
+      assert.ok(scale >= 1 && scale <= 1.02, t);
+    }
     await page.emulateMedia({ reducedMotion: "reduce" });
     await drive(page, { level: 95, threshold: 70 });
-    assert.deepEqual(await running(), []);
+    assert.deepEqual(await motion(), [""]);
     // The alert colour still tells the zone.
     const fill = await page.evaluate(() =>
       document.querySelector(".level-gauge__number").getAttribute("fill"),

@@ -20,11 +20,25 @@ interface BarStyles {
 
 const UNLIT_COLOR = "#1a1f2e";
 
+// The glow of a lit bar: a 6 px blur of the bar in its colour at half strength, drawn as three
+// sharp rings of falling strength that follow the blur's fade (widths in px, alpha in hex).
+// Blurred shadows were recomputed for every bar near a change on every redraw; rings are plain
+// fills.
+const GLOW_RINGS: readonly [number, string][] = [
+  [1.2, "1a"],
+  [3, "14"],
+  [5.1, "0c"],
+];
+
+function glowShadow(color: string): string {
+  return GLOW_RINGS.map(([spread, alpha]) => `0 0 0 ${spread}px ${color}${alpha}`).join(", ");
+}
+
 function buildStyles(colors: readonly string[]): BarStyles[] {
   return colors.map((color, i) => {
     const height = `${barHeight(i)}px`;
     return {
-      lit: { height, backgroundColor: color, boxShadow: `0 0 6px ${color}80`, opacity: 1 },
+      lit: { height, backgroundColor: color, boxShadow: glowShadow(color), opacity: 1 },
       unlit: { height, backgroundColor: UNLIT_COLOR, boxShadow: "none", opacity: 0.3 },
     };
   });

@@ -1,7 +1,7 @@
 // The 270° arc gauge. Layers that depend only on the threshold are memoised components, so a
 // new level re-renders just the level arc (when its display value moves) and the readout.
 
-import { memo, useMemo } from "react";
+import { memo, useMemo, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
 import { useMonitor } from "./useMonitor";
@@ -16,10 +16,13 @@ import {
   GAUGE_SIZE,
   GAUGE_STROKE,
   gaugeFigures,
-  glowDeviation,
+  glowLayers,
   levelDashOffset,
   type GaugeFigures,
+  type GlowLayer,
 } from "./meterGeometry";
+import { useEased } from "./easing";
+import { useGaugeMotion, type GaugeMotion } from "./gaugeMotion";
 import { useSvgId } from "./svgId";
 import "./LevelGauge.css";
 
@@ -68,44 +71,55 @@ const ArcGradient = memo(function ArcGradient({
   );
 });
 
-const GlowFilter = memo(function GlowFilter({ id, deviation }: { id: string; deviation: number }) {
+/** Stacked faint strokes under the level arc, in place of blurring it on every redraw. */
+const Glow = memo(function Glow({
+  layers,
+  paint,
+  style,
+}: {
+  layers: readonly GlowLayer[];
+  paint: string;
+  style: CSSProperties;
+}) {
   return (
-    <filter id={id} x="-25%" y="-25%" width="150%" height="150%">
-      <feGaussianBlur in="SourceGraphic" stdDeviation={deviation} result="blur" />
-      <feMerge>
-        <feMergeNode in="blur" />
-        <feMergeNode in="SourceGraphic" />
-      </feMerge>
-    </filter>
+    <g data-layer="glow" fill="none" stroke={paint} strokeLinecap="round">
+      {layers.map((layer) => (
+        <path
+          key={layer.width}
+          d={FULL_ARC_PATH}
+          pathLength={ARC_LENGTH}
+          strokeWidth={layer.width}
+          strokeOpacity={layer.opacity}
+          strokeDasharray={ARC_LENGTH}
+          style={style}
+        />
+      ))}
+    </g>
   );
 });
 
-const LevelArc = memo(function LevelArc({
-  d,
-  gradientId,
-  glowId,
-}: {
-  d: number;
-  gradientId: string;
-  glowId: string;
-}) {
-  const style = useMemo(() => ({ strokeDashoffset: levelDashOffset(d) }), [d]);
+/** The arc's motion: 80 ms, easing out, shown by the redraws. */
+const ARC_EASE_MS = 80;
+
+const LevelArc = memo(function LevelArc({ d, gradientId }: { d: number; gradientId: string }) {
+  const offset = useEased(levelDashOffset(d), ARC_EASE_MS);
+  const style = useMemo(() => ({ strokeDashoffset: offset }), [offset]);
   if (d <= 0) return null;
+  const paint = `url(#${gradientId})`;
   return (
     <>
-      <GlowFilter id={glowId} deviation={glowDeviation(d)} />
+      <Glow layers={glowLayers(d)} paint={paint} style={style} />
       <path
         data-layer="level"
         className="level-gauge__arc"
         d={FULL_ARC_PATH}
         pathLength={ARC_LENGTH}
         fill="none"
-        stroke={`url(#${gradientId})`}
+        stroke={paint}
         strokeWidth={GAUGE_STROKE}
         strokeLinecap="round"
         strokeDasharray={ARC_LENGTH}
         style={style}
-        filter={`url(#${glowId})`}
       />
     </>
   );
@@ -188,17 +202,18 @@ const Streak = memo(function Streak() {
 export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: LevelGaugeProps) {
   const isActive = useMonitor((s) => s.isActive);
   const gradientId = useSvgId("arcGradient");
-  const glowId = useSvgId("arcGlow");
   const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
   const d = displayLevel(level);
-  const motion =
-    zone.name === "TOO_LOUD"
-      ? " level-gauge--shake"
-      : zone.name === "GOOD" && isActive
-        ? " level-gauge--pulse"
-        : "";
+  const motion: GaugeMotion | null =
+    zone.name === "TOO_LOUD" ? "shake" : zone.name === "GOOD" && isActive ? "pulse" : null;
+  const transform = useGaugeMotion(motion);
+  const style = useMemo(() => (transform ? { transform } : undefined), [transform]);
   return (
-    <div className={`level-gauge${motion}`} data-zone={zone.name}>
+    <div
+      className={motion ? `level-gauge level-gauge--${motion}` : "level-gauge"}
+      data-zone={zone.name}
+      style={style}
+    >
       <svg
         className="level-gauge__svg"
         width={GAUGE_SIZE}
@@ -209,7 +224,7 @@ export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: L
           <ArcGradient id={gradientId} figures={figures} />
         </defs>
         <ZoneTrack figures={figures} />
-        <LevelArc d={d} gradientId={gradientId} glowId={glowId} />
+        <LevelArc d={d} gradientId={gradientId} />
         <ZoneTicks figures={figures} />
         <LimitMarker figures={figures} />
         <LevelNumber level={level} color={zone.color} />

@@ -10,6 +10,7 @@ import {
   barHeight,
   gaugeFigures,
   glowDeviation,
+  glowLayers,
   levelDashOffset,
   litBarCount,
   polar,
@@ -82,6 +83,23 @@ describe("gauge geometry", () => {
     expect(glowDeviation(d)).toBe(g);
   });
 
+  it.each([2, 4, 6])("stacks glow layers that fade like a blur of deviation %i", (g) => {
+    const d = { 2: 30, 4: 60, 6: 100 }[g]!;
+    const layers = glowLayers(d);
+    // Widest first, so narrower (stronger) layers are drawn over it.
+    expect(layers.map((l) => l.width)).toEqual(
+      [...layers.map((l) => l.width)].sort((a, b) => b - a),
+    );
+    // Strength x px past the stroke's edge: a blur seen under the sharp stroke gives the upper
+    // tail of the normal distribution; the stacked layers that reach x give 1 − Π(1 − α).
+    const tail = (t: number) => 0.5 * erfc(t / Math.SQRT2);
+    for (let x = 0.1; x < 3.5 * g; x += 0.25) {
+      const reaching = layers.filter((l) => (l.width - 14) / 2 > x);
+      const stacked = 1 - reaching.reduce((p, l) => p * (1 - l.opacity), 1);
+      expect(Math.abs(stacked - tail(x / g))).toBeLessThan(0.1);
+    }
+  });
+
   it("shows exactly the first d percent of the arc", () => {
     expect(ARC_LENGTH - levelDashOffset(10)).toBeCloseTo(42.41, 2);
     expect(levelDashOffset(50)).toBeCloseTo(ARC_LENGTH / 2, 9);
@@ -89,6 +107,16 @@ describe("gauge geometry", () => {
     expect(angleOf(50)).toBe(270);
   });
 });
+
+/** Complementary error function (Abramowitz and Stegun 7.1.26, error below 1.5e-7). */
+function erfc(x: number): number {
+  const t = 1 / (1 + 0.3275911 * Math.abs(x));
+  const y =
+    t *
+    (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+  const r = y * Math.exp(-x * x);
+  return x >= 0 ? r : 2 - r;
+}
 
 describe("bar meter geometry", () => {
   it("colours the bars by zone at threshold 70", () => {

@@ -131,6 +131,43 @@ export function glowDeviation(d: number): number {
   return Math.max(2, Math.floor((d / 100) * 6 + 0.5));
 }
 
+export interface GlowLayer {
+  /** Stroke width: the arc's own width plus the layer's reach on each side. */
+  width: number;
+  opacity: number;
+}
+
+// A Gaussian blur of the stroke, seen around the sharp stroke drawn over it, fades from half
+// strength at the stroke's edge to nothing at about 2.5 deviations. Wider, fainter copies of the
+// stroke stacked under it trace that fade in steps: each reaches `reach` deviations past the
+// edge, and the opacities are chosen so that between two reaches the stacked copies give the
+// mean of the Gaussian fade there. Blurring the stroke anew on every redraw was the largest
+// single cost of drawing the gauge; plain strokes cost a fraction of it and look alike.
+const GLOW_STEPS: readonly { reach: number; opacity: number }[] = [
+  { reach: 0.25, opacity: 0.161 },
+  { reach: 0.55, opacity: 0.144 },
+  { reach: 0.9, opacity: 0.114 },
+  { reach: 1.3, opacity: 0.08 },
+  { reach: 1.8, opacity: 0.047 },
+  { reach: 2.6, opacity: 0.016 },
+];
+
+const glowLayerCache = new Map<number, readonly GlowLayer[]>();
+
+/** The stacked strokes that draw the glow for a display value, widest first. */
+export function glowLayers(d: number): readonly GlowLayer[] {
+  const g = glowDeviation(d);
+  let layers = glowLayerCache.get(g);
+  if (!layers) {
+    layers = GLOW_STEPS.map((s) => ({
+      width: GAUGE_STROKE + 2 * s.reach * g,
+      opacity: s.opacity,
+    })).reverse();
+    glowLayerCache.set(g, layers);
+  }
+  return layers;
+}
+
 // ---- Bar meter -----------------------------------------------------------------------------
 
 export const BAR_COUNT = 30;

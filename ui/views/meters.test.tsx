@@ -103,8 +103,11 @@ describe("LevelGauge", () => {
     const refs = arcs.map((a) => a.getAttribute("stroke")!.slice(5, -1));
     expect(new Set(refs).size).toBe(2);
     for (const id of refs) expect(container.querySelector(`linearGradient#${id}`)).not.toBeNull();
-    const glows = arcs.map((a) => a.getAttribute("filter"));
-    expect(new Set(glows).size).toBe(2);
+    // Each glow is painted with its own gauge's gradient, not the other's.
+    const glows = [...container.querySelectorAll('[data-layer="glow"]')];
+    expect(glows.map((g) => g.getAttribute("stroke"))).toEqual(
+      arcs.map((a) => a.getAttribute("stroke")),
+    );
   });
 
   it("builds the threshold figures once per threshold and the glow by the fill", () => {
@@ -114,8 +117,12 @@ describe("LevelGauge", () => {
     for (let level = 11; level < 60; level++)
       rerender(<LevelGauge level={level} threshold={70} zone={zone("QUIET")} />);
     expect(geometry.gaugeFigures).toHaveBeenCalledTimes(1);
-    const blur = container.querySelector("feGaussianBlur")!;
-    expect(blur.getAttribute("stdDeviation")).toBe("5"); // level 59 → display 77
+    // Level 59 → display 77 → a glow of deviation 5: its widest layer reaches 2.6 × 5 past
+    // each edge, and every layer follows the arc's dash.
+    const layers = [...container.querySelectorAll<SVGPathElement>('[data-layer="glow"] path')];
+    expect(Number(layers[0]!.getAttribute("stroke-width"))).toBeCloseTo(14 + 2 * 2.6 * 5, 6);
+    const offset = arc(container)!.style.strokeDashoffset;
+    for (const layer of layers) expect(layer.style.strokeDashoffset).toBe(offset);
     rerender(<LevelGauge level={59} threshold={50} zone={zone("QUIET")} />);
     expect(geometry.gaugeFigures).toHaveBeenCalledTimes(2);
   });

@@ -1,0 +1,133 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import "../i18n";
+import { buildZoneTable } from "../engine/zones";
+import { EasedValue, easeInOut, easeOut } from "./easing";
+import { motionValue } from "./gaugeMotion";
+import { LevelGauge } from "./LevelGauge";
+import { ARC_LENGTH, levelDashOffset } from "./meterGeometry";
+
+describe("easeOut", () => {
+  // Points of CSS ease-out, cubic-bezier(0, 0, 0.58, 1), read off a dense sampling of its curve.
+  it.each([
+    [-1, 0],
+    [0, 0],
+    [0.25, 0.3781],
+    [0.5, 0.6846],
+    [0.75, 0.9065],
+    [1, 1],
+    [2, 1],
+  ])("at %f is %f", (t, p) => {
+    expect(easeOut(t)).toBeCloseTo(p, 3);
+  });
+});
+
+describe("easeInOut", () => {
+  it("is symmetric about the middle of the step", () => {
+    expect(easeInOut(0.5)).toBeCloseTo(0.5, 6);
+    for (const t of [0.1, 0.3]) expect(easeInOut(t) + easeInOut(1 - t)).toBeCloseTo(1, 6);
+    expect(easeInOut(0.1)).toBeLessThan(0.1); // slow at the start
+  });
+});
+
+describe("gauge motion", () => {
+  it.each<["shake" | "pulse", number, number]>([
+    ["shake", 0, 0],
+    ["shake", 30, -2], // half way (in time and, easing in and out, in value) from 0 to −4
+    ["shake", 60, -4],
+    ["shake", 120, 4],
+    ["shake", 180, -3],
+    ["shake", 240, 3],
+    ["shake", 300, 0],
+    ["shake", 360, -4], // the next cycle
+    ["pulse", 0, 1],
+    ["pulse", 500, 1.01],
+    ["pulse", 1000, 1.02],
+    ["pulse", 1500, 1.01],
+    ["pulse", 2000, 1],
+  ])("%s at %i ms stands at %f", (motion, ms, value) => {
+    expect(motionValue(motion, ms)).toBeCloseTo(value, 6);
+  });
+});
+
+describe("EasedValue", () => {
+  it("moves to a new target over its time and retargets from where it stands", () => {
+    const v = new EasedValue(0, 80);
+    expect(v.at(100, 1000)).toBe(0); // a change shows from the old value
+    expect(v.remaining(1000)).toBe(80);
+    expect(v.at(100, 1040)).toBeCloseTo(100 * easeOut(0.5), 6);
+    const mid = v.at(100, 1040);
+    expect(v.at(0, 1040)).toBeCloseTo(mid, 6); // retargeted mid-way: no jump
+    expect(v.at(0, 1120)).toBe(0);
+    expect(v.remaining(1120)).toBe(0);
+  });
+});
+
+describe("gauge motion in the redraws", () => {
+  const table = buildZoneTable(70);
+  const named = (name: string) => table.find((z) => z.name === name)!;
+  const transform = (c: HTMLElement) =>
+    c.querySelector<HTMLElement>(".level-gauge")!.style.transform;
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it("shakes while too loud with no new level, near the view pace, and stands still otherwise", () => {
+    const { container, rerender } = render(
+      <LevelGauge level={40} threshold={70} zone={named("LOUD")} />,
+    );
+    expect(transform(container)).toBe("");
+    rerender(<LevelGauge level={95} threshold={70} zone={named("TOO_LOUD")} />);
+    const seen = new Set<string>();
+    for (let i = 0; i < 9; i++) {
+      seen.add(transform(container));
+      act(() => vi.advanceTimersByTime(42));
+    }
+    // Nine redraws over a little more than one 0.3 s cycle, each where the shake stands then.
+    expect(seen.size).toBeGreaterThan(5);
+    for (const t of seen) {
+      const px = Number(/^translateX\((-?[\d.]+)px\)$/.exec(t)![1]);
+      expect(Math.abs(px)).toBeLessThanOrEqual(4);
+    }
+    rerender(<LevelGauge level={40} threshold={70} zone={named("LOUD")} />);
+    expect(transform(container)).toBe("");
+  });
+});
+
+describe("level arc motion", () => {
+  const zone = buildZoneTable(70).find((z) => z.name === "GOOD")!;
+  const offset = (c: HTMLElement) =>
+    parseFloat(c.querySelector<SVGPathElement>('[data-layer="level"]')!.style.strokeDashoffset);
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it("eases over 80 ms in its redraws, and one more redraw ends the motion", () => {
+    const { container, rerender } = render(<LevelGauge level={25} threshold={70} zone={zone} />);
+    expect(offset(container)).toBeCloseTo(ARC_LENGTH / 2, 6);
+    // A new level shows from where the arc stands, and the arc then moves towards it.
+    rerender(<LevelGauge level={100} threshold={70} zone={zone} />);
+    expect(offset(container)).toBeCloseTo(ARC_LENGTH / 2, 6);
+    act(() => vi.advanceTimersByTime(40));
+    // The next level, half way through: the arc stands half way along the easing, and moves on
+    // from there to the new level (81 → display 90).
+    rerender(<LevelGauge level={81} threshold={70} zone={zone} />);
+    const mid = (ARC_LENGTH / 2) * (1 - easeOut(0.5));
+    expect(offset(container)).toBeCloseTo(mid, 6);
+    // No level comes after that: the motion still ends where the level is.
+    act(() => vi.advanceTimersByTime(79));
+    expect(offset(container)).toBeCloseTo(mid, 6);
+    act(() => vi.advanceTimersByTime(1));
+    expect(offset(container)).toBeCloseTo(levelDashOffset(90), 6);
+  });
+});
