@@ -119,10 +119,22 @@ describe("language choice", () => {
     expect(chooseLanguage({ documentLanguage: "en", ...sources })).toBe(expected);
   });
 
-  it("makes the case canonical, also for tags the platform rejects", () => {
-    expect(canonicalLanguage("ES-mx")).toBe("es-MX");
-    expect(canonicalLanguage("zh-hant-tw")).toBe("zh-Hant-TW");
-    expect(canonicalLanguage("x_Y")).toBe("x_y");
+  // Only the case changes: old or replaced codes keep their subtags.
+  it.each([
+    ["es-mx", "es-MX"],
+    ["ES-mx", "es-MX"],
+    ["EN", "en"],
+    ["iw", "iw"],
+    ["mo", "mo"],
+    ["iw-il", "iw-IL"],
+    ["de-dd", "de-DD"],
+    ["zh-hant-tw", "zh-Hant-TW"],
+    ["SR-LATN-RS", "sr-Latn-RS"],
+    ["de-ch-1901", "de-CH-1901"],
+    ["en-US-x-AB-Test", "en-US-x-ab-test"],
+    ["x_Y", "x_y"],
+  ])("%s in canonical case is %s", (code, expected) => {
+    expect(canonicalLanguage(code)).toBe(expected);
   });
 
   it.each([
@@ -159,6 +171,14 @@ describe("start-up detection", () => {
     const lng = chooseRunLanguage();
     expect(i18next.getFixedT(lng)("stats.streak")).toBe("Streak");
     expect(localStorage.getItem(LANGUAGE_CACHE_KEY)).toBe("en-GB");
+  });
+
+  it("caches an old code as it came, in canonical case, and shows English for it", () => {
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(["IW-il", "es"]);
+    const lng = chooseRunLanguage();
+    expect(lng).toBe("iw-IL");
+    expect(localStorage.getItem(LANGUAGE_CACHE_KEY)).toBe("iw-IL");
+    expect(i18next.getFixedT(lng)("stats.streak")).toBe("Streak");
   });
 
   it("is initialised on import, with the web view's first language", () => {

@@ -14,21 +14,27 @@ export interface LanguageSources {
   documentLanguage?: string | null;
 }
 
-/** Canonical case of a language tag: es-mx becomes es-MX, zh-hant-tw becomes zh-Hant-TW. */
+/**
+ * Canonical case of a language tag, and nothing more: es-mx becomes es-MX, zh-hant-tw becomes
+ * zh-Hant-TW, EN becomes en. The subtags themselves are kept, so an old code such as iw stays
+ * iw (Intl.getCanonicalLocales would also swap it for he). From the first singleton on
+ * (extensions, private use) every subtag is lower case.
+ */
 export function canonicalLanguage(code: string): string {
-  try {
-    const [canonical] = Intl.getCanonicalLocales(code);
-    if (canonical) return canonical;
-  } catch {
-    // Not a well-formed tag; fix the case of its parts by hand below.
-  }
+  let afterSingleton = false;
   return code
     .split("-")
     .map((part, i) => {
-      if (i === 0) return part.toLowerCase();
+      const lower = part.toLowerCase();
+      if (i === 0 || afterSingleton) return lower;
+      if (part.length === 1) {
+        afterSingleton = true;
+        return lower;
+      }
       if (part.length === 2) return part.toUpperCase();
-      if (part.length === 4) return part[0]!.toUpperCase() + part.slice(1).toLowerCase();
-      return part.toLowerCase();
+      if (part.length === 4 && /^[a-z]+$/i.test(part))
+        return lower[0]!.toUpperCase() + lower.slice(1);
+      return lower;
     })
     .join("-");
 }

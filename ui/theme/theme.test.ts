@@ -28,6 +28,9 @@ describe("theme tokens", () => {
     ["--radius-full", "9999px"],
     ["--transition-fast", "50ms ease"],
     ["--transition-slow", "0.25s ease"],
+    // The bundled face joins under its own name: the stack keeps its order and names.
+    ["--font-mono", '"SF Mono", "Cascadia Code", "Fira Code", "Courier New", monospace'],
+    ["--font-ui", '"SF Pro Display", "Segoe UI", system-ui, -apple-system, sans-serif'],
   ])("%s is %s", (name, value) => {
     expect(token(name)).toBe(value);
   });
