@@ -12,12 +12,24 @@ import { envForTest, launchWithDriver, waitFor } from "./harness.mjs";
 const run = promisify(execFile);
 
 const HISTORY = [
-  { date: "2026-01-05T14:03:07.123Z", score: 82, durationSeconds: 65, bestStreak: 9, threshold: 70 },
-  { date: "2026-01-06T09:00:00.000Z", score: 47, durationSeconds: 6000, bestStreak: 130, threshold: 55 },
+  {
+    date: "2026-01-05T14:03:07.123Z",
+    score: 82,
+    durationSeconds: 65,
+    bestStreak: 9,
+    threshold: 70,
+  },
+  {
+    date: "2026-01-06T09:00:00.000Z",
+    score: 47,
+    durationSeconds: 6000,
+    bestStreak: 130,
+    threshold: 55,
+  },
 ];
 
-async function start(t) {
-  const env = await envForTest(t, { display: 44 });
+async function start(t, options = {}) {
+  const env = await envForTest(t, { display: 44, ...options });
   const downloads = join(env.vars.HOME, "Downloads");
   await mkdir(env.vars.XDG_CONFIG_HOME, { recursive: true });
   await writeFile(
@@ -68,12 +80,37 @@ test("Export writes both files into the download folder, beside an existing file
   }
 });
 
-test("copied results reach the X clipboard", async (t) => {
-  const { env, driver } = await start(t);
-  const text =
-    "Tonvela Session — Score: 82 (Great)\nDuration: 10:05 | Best Streak: 02:10\n" +
-    "Good Zone: 81% | Too Loud: 3 times\nThreshold: 70";
-  assert.deepEqual(await driver.invoke("clipboard.write_text", { text }), { ok: true, value: null });
+test("Copy Results after a session puts the summary's four lines on the X clipboard", async (t) => {
+  const { env, driver } = await start(t, { audio: true });
+  const button = (label) =>
+    `[...document.querySelectorAll("button")].find((b) => b.textContent === ${JSON.stringify(label)})`;
+  await driver.execute(`${button("Start")}.click()`);
+  await waitFor("the breathing warm-up or monitoring", () =>
+    driver.execute(`return Boolean(${button("Stop")} || ${button("Skip")})`),
+  );
+  await driver.execute(`${button("Skip")}?.click()`);
+  // A session with counted time: its timer has reached a second.
+  await waitFor("a counted second", () =>
+    driver.execute(`return [...document.querySelectorAll("*")].some((e) =>
+      e.childElementCount === 0 && /^00:0[1-9]$/.test(e.textContent))`),
+  );
+  await driver.execute(`${button("Stop")}.click()`);
+  const shown = await waitFor("the summary", () =>
+    driver.execute(`const s = document.querySelector("[data-testid=summary-score]");
+      return s && { score: s.textContent.trim(), duration: document.querySelector(".summary__value").textContent };`),
+  );
+  await driver.execute(`${button("Copy Results")}.click()`);
+  await waitFor("the button telling it copied", () =>
+    driver.execute(`return Boolean(${button("Copied!")})`),
+  );
   const { stdout } = await run("xclip", ["-o", "-selection", "clipboard"], { env: env.vars });
-  assert.equal(stdout, text);
+  const lines = stdout.split("\n");
+  assert.equal(lines.length, 4, stdout);
+  assert.match(lines[0], new RegExp(`^Tonvela Session — Score: ${shown.score} \\(\\w[^)]*\\)$`));
+  assert.match(
+    lines[1],
+    new RegExp(`^Duration: ${shown.duration} \\| Best Streak: \\d\\d:\\d\\d$`),
+  );
+  assert.match(lines[2], /^Good Zone: \d+% \| Too Loud: \d+ times$/);
+  assert.equal(lines[3], "Threshold: 70");
 });
