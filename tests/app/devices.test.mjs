@@ -82,6 +82,11 @@ test("a second microphone shows the selector at once; choosing it saves it and m
       tone.stop();
     }
     await driver.execute(`${buttonByText("Stop")}.click()`);
+    // Stopping a session with counted time opens its summary over the view; Done closes it.
+    await driver.execute(`document.querySelector(".summary__done")?.click()`);
+    await waitFor("no summary over the view", () =>
+      driver.execute(`return document.querySelector(".summary__done") === null`),
+    );
     await waitFor("the selector after Stop", async () => (await options(driver))?.length === 2);
   }
 

@@ -8,20 +8,13 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { readFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
-import { BIN, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
+import { BIN, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
 
 async function feedBase() {
-  const cache = await readFile(
-    join(dirname(BIN), "..", "CMakeCache.txt"),
-    "utf8",
-  );
-  const base =
-    /^TONVELA_SPONSOR_FEED_BASE:STRING=(.*)$/m.exec(cache)?.[1] ?? "";
+  const cache = await readFile(join(dirname(BIN), "..", "CMakeCache.txt"), "utf8");
+  const base = /^TONVELA_SPONSOR_FEED_BASE:STRING=(.*)$/m.exec(cache)?.[1] ?? "";
   const port = /^http:\/\/127\.0\.0\.1:(\d+)$/.exec(base)?.[1];
-  assert.ok(
-    port,
-    `build with -DTONVELA_SPONSOR_FEED_BASE=http://127.0.0.1:<port>, not "${base}"`,
-  );
+  assert.ok(port, `build with -DTONVELA_SPONSOR_FEED_BASE=http://127.0.0.1:<port>, not "${base}"`);
   return Number(port);
 }
 
@@ -111,9 +104,7 @@ test("the feed from a loopback server, and every bad answer falls back", async (
   const env = await envForTest(t, { display: 45 });
   const { driver } = await launchWithDriver(env, 4945);
   await waitFor("the first feed load", () =>
-    driver.execute(
-      `return document.querySelector('.sponsor-card[data-feed="settled"]') !== null`,
-    ),
+    driver.execute(`return document.querySelector('.sponsor-card[data-feed="settled"]') !== null`),
   );
   for (const c of CASES) {
     current = c;
@@ -121,9 +112,15 @@ test("the feed from a loopback server, and every bad answer falls back", async (
     // A fresh page with no cached feed asks again.
     await driver.execute(`localStorage.removeItem("tonvela_remote_sponsors");
       window.__stale = true; location.reload();`);
+    await waitFor(`${c.name}: the page again`, async () =>
+      driver.execute(`return !window.__stale && document.readyState === "complete"`),
+    );
+    // Every page load begins with the calibration wizard; the card shows past it.
+    await skipSetup(driver);
     await waitFor(`${c.name}: the feed load`, async () =>
-      driver.execute(`return !window.__stale && document.readyState === "complete" &&
-        document.querySelector('.sponsor-card[data-feed="settled"]') !== null`),
+      driver.execute(
+        `return document.querySelector('.sponsor-card[data-feed="settled"]') !== null`,
+      ),
     );
     assert.deepEqual(requests.slice(before), ["/ads.json"], c.name);
     const shown = await driver.execute(

@@ -27,8 +27,10 @@ const MARK = `
       .join("")
       .trim();
     if (text === "" || !getComputedStyle(el).fontFamily.startsWith('"SF Mono"')) continue;
-    el.setAttribute("data-face-probe", String(found.length));
+    // Only what the window shows can be read off the screen; the rest is further down the page.
     const r = el.getBoundingClientRect();
+    if (r.width === 0 || r.top < 0 || r.bottom > innerHeight || r.right > innerWidth) continue;
+    el.setAttribute("data-face-probe", String(found.length));
     found.push({ text, x: r.x, y: r.y, width: r.width, height: r.height });
   }
   const probes = [
@@ -88,12 +90,7 @@ function crop(image, rect) {
   const y1 = Math.min(image.height, Math.ceil(rect.y + rect.height));
   const rows = [];
   for (let y = y0; y < y1; y++)
-    rows.push(
-      image.data.subarray(
-        (y * image.width + x0) * 3,
-        (y * image.width + x1) * 3,
-      ),
-    );
+    rows.push(image.data.subarray((y * image.width + x0) * 3, (y * image.width + x1) * 3));
   return Buffer.concat(rows);
 }
 
@@ -112,10 +109,7 @@ function png({ width, height, data }) {
   ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
   const rows = [];
   for (let y = 0; y < height; y++)
-    rows.push(
-      Buffer.from([0]),
-      data.subarray(y * width * 3, (y + 1) * width * 3),
-    );
+    rows.push(Buffer.from([0]), data.subarray(y * width * 3, (y + 1) * width * 3));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", ihdr),
@@ -158,18 +152,12 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
 
   // This machine shows the fault: without the bundled face the stack reaches Nimbus Mono PS,
   // which draws differently from DejaVu Sans Mono.
-  const [unbundled, nimbus, dejavu] = await waitFor(
-    "the probes drawn",
-    async () => {
-      const shot = await grab(env, window);
-      const crops = probes.map((r) => crop(shot, r));
-      return crops[0].equals(crops[1]) ? crops : null;
-    },
-  );
-  assert.ok(
-    !nimbus.equals(dejavu),
-    "Nimbus Mono PS and DejaVu Sans Mono draw differently",
-  );
+  const [unbundled, nimbus, dejavu] = await waitFor("the probes drawn", async () => {
+    const shot = await grab(env, window);
+    const crops = probes.map((r) => crop(shot, r));
+    return crops[0].equals(crops[1]) ? crops : null;
+  });
+  assert.ok(!nimbus.equals(dejavu), "Nimbus Mono PS and DejaVu Sans Mono draw differently");
   assert.ok(!unbundled.equals(dejavu));
   await driver.execute(REMOVE_PROBES);
   await waitFor("the probes gone", async () =>
@@ -184,9 +172,7 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
     try {
       await waitFor(`every text redrawn in ${family}`, async () => {
         const shot = await grab(env, window);
-        pending = found.filter(
-          (e) => crop(shot, e).equals(crop(drawn, e)) !== same,
-        );
+        pending = found.filter((e) => crop(shot, e).equals(crop(drawn, e)) !== same);
         return pending.length === 0;
       });
     } catch (error) {

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { after, before, it } from "node:test";
-import { ensureDist, launchBrowser, startServer } from "./harness.mjs";
+import { ensureDist, launchBrowser, skipSetup, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -45,6 +45,7 @@ async function exportPage(clicks) {
     [HISTORY, clicks],
   );
   await page.reload();
+  await skipSetup(page);
   const downloads = [];
   page.on("download", (d) => downloads.push(d));
   return { page, context, errors, downloads };

@@ -17,6 +17,7 @@ import {
   UI_DIR,
   ensureDist,
   launchBrowser,
+  skipSetup,
   startServer,
   tempDir,
 } from "./harness.mjs";
@@ -84,6 +85,9 @@ async function drawnFaces(page, scope) {
     ({ scope, PROBES }) => {
       const found = [];
       for (const el of document.querySelectorAll(`${scope} *`)) {
+        // A drop-down's options are not laid out as text; the control draws the chosen one
+        // inside itself, where no node of the page holds it.
+        if (el.tagName === "OPTION") continue;
         const text = [...el.childNodes]
           .filter((n) => n.nodeType === Node.TEXT_NODE)
           .map((n) => n.textContent)
@@ -164,6 +168,7 @@ describe("the bundled monospace face", () => {
         await context.addInitScript(firstContentProbe);
         const page = await context.newPage();
         await page.goto(pageServer.url);
+        await skipSetup(page);
         await page.locator("h1").waitFor();
         assert.deepEqual(await page.evaluate(() => window.__facesAtFirstContent), [
           "400 loaded",

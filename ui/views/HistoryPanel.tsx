@@ -26,7 +26,9 @@ export function HistoryPanel() {
   const spark = sparkline(scores);
   if (!spark) return null;
   const { trend, average } = scoreTrend(scores);
-  const dateFormat = new Intl.DateTimeFormat(i18n.language, {
+  // The language of the table shown: the detected code itself may be one Intl refuses (a "C"
+  // locale reads as "c"), and a refused tag would throw while drawing.
+  const dateFormat = new Intl.DateTimeFormat(i18n.resolvedLanguage ?? "en", {
     month: "short",
     day: "numeric",
     hour: "2-digit",

@@ -188,6 +188,20 @@ describe("SessionSummary", () => {
 });
 
 describe("HistoryPanel", () => {
+  it("draws under a detected code that Intl refuses, as a C locale gives", async () => {
+    const i18n = (await import("i18next")).default;
+    const before = i18n.language;
+    try {
+      await i18n.changeLanguage("c");
+      expect(() => new Intl.DateTimeFormat(i18n.language)).toThrow(RangeError);
+      localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(80), rec(70)]));
+      render(<HistoryPanel />);
+      expect(screen.getByText("2 sessions")).toBeTruthy();
+    } finally {
+      await i18n.changeLanguage(before);
+    }
+  });
+
   it("is not shown with fewer than two records", () => {
     localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(80)]));
     render(<HistoryPanel />);
