@@ -273,10 +273,18 @@ try {
     await capture(env, win.id, join(opt.screenshots, `${name}.png`));
   };
 
-  await waitFor("the page", async () => findStart(await capture(env, win.id)), {
-    timeout: 30000,
-    interval: 500,
-  });
+  // Every launch opens on the calibration wizard; its first screen's only controls are Next and
+  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while
+  // the main view's Start is not yet in sight.
+  await waitFor(
+    "the main view past the wizard",
+    async () => {
+      if (findStart(await capture(env, win.id))) return true;
+      await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
+      return false;
+    },
+    { timeout: 30000, interval: 1500 },
+  );
   await sleep(SETTLE_MS);
   await shot("idle");
   if (PHASES.has("idle")) for (let i = 0; i < REPEATS; i++) await record("idle");

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { AudioMonitor, captureConstraints, type MonitorAudioContext } from "./audioMonitor";
+import { fakePage } from "./fakePage";
 import { createMonitorStore } from "./monitorStore";
 
 type Fail = "context" | "resume" | "analyser" | "source";
@@ -7,17 +8,7 @@ type Fail = "context" | "resume" | "analyser" | "source";
 type Suspend = "ok" | "held" | "rejects" | "throws";
 
 function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: Suspend } = {}) {
-  let clock = 0;
-  let nextId = 1;
-  const intervals = new Map<number, { fn: () => void; ms: number; next: number }>();
-  let raf: { id: number; fn: () => void } | null = null;
-  let rafRequests = 0;
-  const visListeners = new Set<() => void>();
-  const visibility = {
-    hidden: opts.hidden ?? false,
-    addEventListener: (_: "visibilitychange", fn: () => void) => visListeners.add(fn),
-    removeEventListener: (_: "visibilitychange", fn: () => void) => visListeners.delete(fn),
-  };
+  const page = fakePage({ hidden: opts.hidden });
   let spectrumByte = 0;
   let reads = 0;
   const tracks = [
@@ -43,7 +34,7 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
   let resolveGum: ((s: MediaStream) => void) | null = null;
 
   const store = createMonitorStore({
-    now: () => 1_700_000_000_000 + clock,
+    now: () => 1_700_000_000_000 + page.now(),
     playAlertOn() {},
     playAlertOff() {},
     playMilestoneChime() {},
@@ -130,22 +121,7 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
         },
       };
     },
-    requestAnimationFrame: (fn) => {
-      rafRequests++;
-      raf = { id: nextId++, fn };
-      return raf.id;
-    },
-    cancelAnimationFrame: (id) => {
-      if (raf?.id === id) raf = null;
-    },
-    setInterval: (fn, ms) => {
-      const id = nextId++;
-      intervals.set(id, { fn, ms, next: clock + ms });
-      return id;
-    },
-    clearInterval: (id) => intervals.delete(id as number),
-    now: () => clock,
-    visibility,
+    ...page.deps,
   });
 
   return {
@@ -157,42 +133,23 @@ function rig(opts: { fail?: Fail; hidden?: boolean; gumError?: Error; suspend?: 
     contexts,
     held,
     failure,
-    intervals,
-    periods: () => [...intervals.values()].map((t) => t.ms).sort((a, b) => a - b),
+    intervals: page.intervals,
+    periods: () => page.periods().sort((a, b) => a - b),
     reads: () => reads,
     resolveGum: () => resolveGum,
     setSpectrum: (b: number) => {
       spectrumByte = b;
     },
-    rafPending: () => raf !== null,
-    rafRequests: () => rafRequests,
-    frame: () => {
-      const r = raf;
-      raf = null;
-      r?.fn();
-    },
-    advance: (ms: number) => {
-      const end = clock + ms;
-      for (;;) {
-        let due: { fn: () => void; ms: number; next: number } | undefined;
-        for (const t of intervals.values())
-          if (t.next <= end && (!due || t.next < due.next)) due = t;
-        if (!due) break;
-        clock = due.next;
-        due.next += due.ms;
-        due.fn();
-      }
-      clock = end;
-    },
+    rafPending: page.rafPending,
+    rafRequests: page.rafRequests,
+    frame: page.displayFrame,
+    advance: page.advance,
     /** Delivers the session tick alone, as a platform does whose other timers run late. */
     tick: () => {
-      for (const t of intervals.values()) if (t.ms === 1000) t.fn();
+      for (const t of page.intervals.values()) if (t.ms === 1000) t.fn();
     },
-    setHidden: (h: boolean) => {
-      visibility.hidden = h;
-      for (const fn of [...visListeners]) fn();
-    },
-    listeners: () => visListeners.size,
+    setHidden: page.setHidden,
+    listeners: page.listeners,
   };
 }
 

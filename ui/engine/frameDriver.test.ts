@@ -1,69 +1,17 @@
 import { describe, expect, it } from "vitest";
+import { fakePage } from "./fakePage";
 import { FRAME_WATCHDOG_MS, FrameDriver, HIDDEN_FRAME_MS } from "./frameDriver";
 
-// A fake page: one pending display-frame request at most, interval timers on a fake clock.
 function rig(hidden = false) {
-  let clock = 0;
-  let nextId = 1;
-  let raf: { id: number; fn: () => void } | null = null;
-  const intervals = new Map<number, { fn: () => void; ms: number; next: number }>();
-  const listeners = new Set<() => void>();
-  const visibility = {
-    hidden,
-    addEventListener: (_: "visibilitychange", fn: () => void) => listeners.add(fn),
-    removeEventListener: (_: "visibilitychange", fn: () => void) => listeners.delete(fn),
-  };
+  const page = fakePage({ hidden });
   let frames = 0;
-  const driver = new FrameDriver(
-    {
-      requestAnimationFrame: (fn) => {
-        raf = { id: nextId++, fn };
-        return raf.id;
-      },
-      cancelAnimationFrame: (id) => {
-        if (raf?.id === id) raf = null;
-      },
-      setInterval: (fn, ms) => {
-        const id = nextId++;
-        intervals.set(id, { fn, ms, next: clock + ms });
-        return id;
-      },
-      clearInterval: (id) => intervals.delete(id as number),
-      now: () => clock,
-      visibility,
-    },
-    () => frames++,
-  );
+  const driver = new FrameDriver(page.deps, () => frames++);
   return {
+    ...page,
     driver,
     frames: () => frames,
-    timers: () => [...intervals.values()].map((t) => t.ms),
-    rafPending: () => raf !== null,
-    listening: () => listeners.size,
-    /** Advances the clock, running the timers that fall due. */
-    advance(ms: number) {
-      const end = clock + ms;
-      for (;;) {
-        let due: { fn: () => void; ms: number; next: number } | undefined;
-        for (const t of intervals.values())
-          if (t.next <= end && (!due || t.next < due.next)) due = t;
-        if (!due) break;
-        clock = due.next;
-        due.next += due.ms;
-        due.fn();
-      }
-      clock = end;
-    },
-    /** The display delivers the pending frame, if any. */
-    displayFrame() {
-      const r = raf;
-      raf = null;
-      r?.fn();
-    },
-    setHidden(h: boolean) {
-      visibility.hidden = h;
-      for (const fn of [...listeners]) fn();
-    },
+    timers: page.periods,
+    listening: page.listeners,
   };
 }
 

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { invokeHost } from "../bridge/invokeHost";
 import type { CaptureAudioContext } from "../engine/capture";
+import { fakePage } from "../engine/fakePage";
 import type { ListeningRunDeps } from "../engine/listeningRun";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import { BootstrapView } from "./BootstrapView";
@@ -18,17 +19,8 @@ const BYTE_FOR_LEVEL: Record<number, number> = { 0: 0, 5: 13, 6: 15, 50: 128, 73
  * clock, a fake analyser reading a flat spectrum, and a microphone that opens when told to.
  */
 function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean } = {}) {
-  let clock = 0;
-  let nextId = 1;
-  const intervals = new Map<number, { fn: () => void; ms: number; next: number }>();
-  let raf: { id: number; fn: () => void } | null = null;
+  const page = fakePage({ hidden: opts.hidden });
   let byte = 0;
-  const visListeners = new Set<() => void>();
-  const visibility = {
-    hidden: opts.hidden ?? false,
-    addEventListener: (_: "visibilitychange", fn: () => void) => visListeners.add(fn),
-    removeEventListener: (_: "visibilitychange", fn: () => void) => visListeners.delete(fn),
-  };
   const constraints: MediaStreamConstraints[] = [];
   const tracks: { stopped: boolean }[] = [];
   const contexts: { closed: boolean }[] = [];
@@ -71,44 +63,16 @@ function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean 
           ({ connect() {}, disconnect() {} }) as unknown as MediaStreamAudioSourceNode,
       };
     },
-    requestAnimationFrame: (fn) => {
-      raf = { id: nextId++, fn };
-      return raf.id;
-    },
-    cancelAnimationFrame: (id) => {
-      if (raf?.id === id) raf = null;
-    },
-    setInterval: (fn, ms) => {
-      const id = nextId++;
-      intervals.set(id, { fn, ms, next: clock + ms });
-      return id;
-    },
-    clearInterval: (id) => intervals.delete(id as number),
-    now: () => clock,
-    visibility,
+    ...page.deps,
   };
 
   /** Moves the clock, firing due timers in order; with `frames`, a display frame every 100 ms. */
   const advance = (ms: number, { frames = true } = {}) => {
-    const end = clock + ms;
+    const end = page.now() + ms;
     act(() => {
-      while (clock < end) {
-        const stepEnd = Math.min(end, clock + 100);
-        for (;;) {
-          let due: { fn: () => void; ms: number; next: number } | undefined;
-          for (const t of intervals.values())
-            if (t.next <= stepEnd && (!due || t.next < due.next)) due = t;
-          if (!due) break;
-          clock = due.next;
-          due.next += due.ms;
-          due.fn();
-        }
-        clock = stepEnd;
-        if (frames && raf) {
-          const r = raf;
-          raf = null;
-          r.fn();
-        }
+      while (page.now() < end) {
+        page.runUntil(Math.min(end, page.now() + 100));
+        if (frames) page.displayFrame();
       }
     });
   };
@@ -130,8 +94,8 @@ function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean 
     },
     /** Nothing of a run is left running: no frame asked for, no timer, no open capture. */
     idle: () =>
-      raf === null &&
-      intervals.size === 0 &&
+      !page.rafPending() &&
+      page.intervals.size === 0 &&
       tracks.every((t) => t.stopped) &&
       contexts.every((c) => c.closed),
   };
