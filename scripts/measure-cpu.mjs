@@ -177,7 +177,23 @@ function encodePng({ width, height, data }) {
   ]);
 }
 
-// The centre of the Start button: the widest run of its green, which no other idle view uses.
+// The wizard and the other overlays dim the whole window to near black; the main view's own
+// background (--bg-base) reaches the window's corners.
+function overlayShown(image) {
+  const corners = [
+    [1, 1],
+    [image.width - 2, 1],
+    [1, image.height - 2],
+    [image.width - 2, image.height - 2],
+  ];
+  return corners.every(([x, y]) => {
+    const i = 3 * (y * image.width + x);
+    return image.data[i] + image.data[i + 1] + image.data[i + 2] < 8;
+  });
+}
+
+// The centre of the widest run of the green of a primary button: Start in the main view, Next
+// in the wizard.
 function findStart(image) {
   let best = null;
   for (let y = 0; y < image.height; y++) {
@@ -273,14 +289,28 @@ try {
     await capture(env, win.id, join(opt.screenshots, `${name}.png`));
   };
 
-  // Every launch opens on the calibration wizard; its first screen's only controls are Next and
-  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while
-  // the main view's Start is not yet in sight.
+  // Every launch opens on the calibration wizard. On its first two screens the button right of
+  // the green Next leaves it (Skip Setup, Set Manually); that spot is clicked until the dimmed
+  // overlay is gone, so the wizard is never measured in place of the main view. The first
+  // screen is taller than the window: Tab moves the focus down until its buttons show.
   await waitFor(
     "the main view past the wizard",
     async () => {
-      if (findStart(await capture(env, win.id))) return true;
-      await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
+      const image = await capture(env, win.id);
+      const green = findStart(image);
+      if (!overlayShown(image)) return green !== null;
+      if (green) {
+        const g = await env.geometry(win.id);
+        await env.xdotool(
+          "mousemove",
+          Math.round(g.x + green.x + green.run / 2 + 40),
+          g.y + green.y,
+        );
+        await env.xdotool("click", "1");
+        await env.xdotool("mousemove", 1270, 790);
+      } else {
+        await env.xdotool("key", "--window", win.id, "Tab");
+      }
       return false;
     },
     { timeout: 30000, interval: 1500 },
