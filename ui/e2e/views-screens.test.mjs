@@ -1,6 +1,6 @@
 // The live views in Chromium, mounted on their own and driven by setting the store. Each case
 // keeps a screenshot under ui/test-results/views/ for a look, and checks what only a real
-// renderer can tell: path lengths, text placement, lit bars, running animations.
+// renderer can tell: the arc's pixels, text placement, lit bars, running animations.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -10,7 +10,6 @@ import { buildViewsFixture } from "../bench/views-build.mjs";
 import { UI_DIR, launchBrowser, startServer, tempDir } from "./harness.mjs";
 
 const SHOTS = path.join(UI_DIR, "test-results", "views");
-const ARC_LENGTH = (270 / 360) * 2 * Math.PI * 90;
 const displayLevel = (l) => Math.floor(Math.sqrt(Math.max(0, l) / 100) * 100 + 0.5);
 
 let server;
@@ -99,13 +98,24 @@ describe("live views in Chromium", () => {
     for (const c of cases) {
       await drive(page, c);
       await shoot(page, `meters-level${c.level}-limit${c.threshold}`);
-      const seen = await page.evaluate(() => {
-        const arc = document.querySelector('[data-layer="level"]');
+      const end = 135 + (displayLevel(c.level) / 100) * 270;
+      const seen = await page.evaluate((end) => {
+        // Alpha of the canvas on the arc's middle line at a gauge angle; the canvas reaches 4 px
+        // past the gauge's square.
+        const canvas = document.querySelector(".level-gauge__canvas");
+        const scale = canvas.width / canvas.getBoundingClientRect().width;
+        const alphaAt = (deg) => {
+          const rad = ((deg - 90) * Math.PI) / 180;
+          const x = Math.round((4 + 110 + 90 * Math.cos(rad)) * scale);
+          const y = Math.round((4 + 110 + 90 * Math.sin(rad)) * scale);
+          return canvas.getContext("2d").getImageData(x, y, 1, 1).data[3];
+        };
         const label = document.querySelector(".level-gauge__limit").getBBox();
         return {
           number: document.querySelector(".level-gauge__number").textContent,
-          arcLength: arc?.getTotalLength() ?? null,
-          arcOffset: arc ? parseFloat(getComputedStyle(arc).strokeDashoffset) : null,
+          // Just inside the arc's end, and 20° (31 px) past it, beyond the round cap's glow.
+          inside: alphaAt(Math.max(136, end - 2)),
+          past: end + 20 <= 405 ? alphaAt(end + 20) : null,
           label: { x: label.x + label.width / 2, y: label.y + label.height / 2 },
           lit: document.querySelectorAll(".bar-meter__bar[data-lit]").length,
           bars: [...document.querySelectorAll(".bar-meter__bar")].map((b) =>
@@ -114,17 +124,12 @@ describe("live views in Chromium", () => {
           trace: document.querySelector(".level-trace__box").getBoundingClientRect().height,
           streak: document.querySelector(".level-gauge__streak")?.textContent ?? null,
         };
-      });
+      }, end);
       assert.equal(seen.number, String(c.level));
-      if (c.level === 0) assert.equal(seen.arcLength, null, "no arc at level 0");
-      else {
-        assert.ok(Math.abs(seen.arcLength - ARC_LENGTH) < 0.5, `arc length ${seen.arcLength}`);
-        const expected = ARC_LENGTH * (1 - displayLevel(c.level) / 100);
-        assert.ok(
-          Math.abs(seen.arcOffset - expected) < 0.5,
-          `offset ${seen.arcOffset} vs ${expected}`,
-        );
-      }
+      // The track alone is drawn at 12 % (alpha about 31); the level arc is opaque.
+      if (c.level === 0) assert.ok(seen.inside < 80, `no arc at level 0: alpha ${seen.inside}`);
+      else assert.ok(seen.inside > 200, `arc up to ${end}°: alpha ${seen.inside}`);
+      if (seen.past !== null) assert.ok(seen.past < 80, `no arc past ${end}°: ${seen.past}`);
       assert.equal(seen.lit, Math.floor((displayLevel(c.level) * 30) / 100));
       assert.equal(seen.bars.length, 30);
       for (const b of seen.bars)
@@ -158,7 +163,9 @@ describe("live views in Chromium", () => {
       const seen = new Set();
       for (let i = 0; i < 8; i++) {
         await page.clock.runFor(40);
-        seen.add(await page.evaluate(() => document.querySelector(".level-gauge").style.transform));
+        seen.add(
+          await page.evaluate(() => document.querySelector(".level-gauge__svg").style.transform),
+        );
       }
       const animations = await page.evaluate(
         () => document.querySelector(".level-gauge").getAnimations().length,

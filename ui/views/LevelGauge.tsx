@@ -1,29 +1,25 @@
-// The 270° arc gauge. Layers that depend only on the threshold are memoised components, so a
-// new level re-renders just the level arc (when its display value moves) and the readout.
+// The 270° arc gauge. The arc and its marks are drawn on a canvas, the texts lie over it as SVG
+// text in the theme's fonts. A new level redraws the canvas and the number only; fed from the
+// store, it does so without a React render.
 
-import { memo, useMemo, type CSSProperties } from "react";
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
-import { useMonitor } from "./useMonitor";
+import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import type { Zone } from "../engine/types";
 import { buildZoneTable } from "../engine/zones";
 import { formatStreak } from "./format";
+import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./meterGeometry";
+import { GaugeDrawList, Painter } from "./meterDrawing";
+import { EasedValue } from "./easing";
 import {
-  ARC_GRADIENT_VECTOR,
-  ARC_LENGTH,
-  FULL_ARC_PATH,
-  GAUGE_CENTER,
-  GAUGE_SIZE,
-  GAUGE_STROKE,
-  gaugeFigures,
-  glowLayers,
-  levelDashOffset,
-  type GaugeFigures,
-  type GlowLayer,
-} from "./meterGeometry";
-import { useEased } from "./easing";
-import { useGaugeMotion, type GaugeMotion } from "./gaugeMotion";
-import { useSvgId } from "./svgId";
+  OWN_REDRAW_MS,
+  motionCss,
+  prefersReducedMotion,
+  shownMotionValue,
+  type GaugeMotion,
+} from "./gaugeMotion";
+import { FollowUp, devicePixels, fitBackingStore, themeColor } from "./canvasSurface";
 import "./LevelGauge.css";
 
 export interface LevelGaugeProps {
@@ -35,138 +31,141 @@ export interface LevelGaugeProps {
   zone: Zone;
 }
 
-const LIMIT_STROKE = { stroke: "var(--zone-too-loud)" };
-
-const ZoneTrack = memo(function ZoneTrack({ figures }: { figures: GaugeFigures }) {
-  return (
-    <g data-layer="track">
-      {figures.bands.map((band) => (
-        <path
-          key={band.startAngle}
-          d={band.path}
-          fill="none"
-          stroke={band.color}
-          strokeWidth={GAUGE_STROKE}
-          strokeOpacity={0.12}
-          strokeLinecap={band.roundCap ? "round" : "butt"}
-        />
-      ))}
-    </g>
-  );
-});
-
-const ArcGradient = memo(function ArcGradient({
-  id,
-  figures,
-}: {
-  id: string;
-  figures: GaugeFigures;
-}) {
-  return (
-    <linearGradient id={id} gradientUnits="userSpaceOnUse" {...ARC_GRADIENT_VECTOR}>
-      {figures.stops.map((stop, i) => (
-        <stop key={i} offset={`${stop.offset}%`} stopColor={stop.color} />
-      ))}
-    </linearGradient>
-  );
-});
-
-/** Stacked faint strokes under the level arc, in place of blurring it on every redraw. */
-const Glow = memo(function Glow({
-  layers,
-  paint,
-  style,
-}: {
-  layers: readonly GlowLayer[];
-  paint: string;
-  style: CSSProperties;
-}) {
-  return (
-    <g data-layer="glow" fill="none" stroke={paint} strokeLinecap="round">
-      {layers.map((layer) => (
-        <path
-          key={layer.width}
-          d={FULL_ARC_PATH}
-          pathLength={ARC_LENGTH}
-          strokeWidth={layer.width}
-          strokeOpacity={layer.opacity}
-          strokeDasharray={ARC_LENGTH}
-          style={style}
-        />
-      ))}
-    </g>
-  );
-});
-
 /** The arc's motion: 80 ms, easing out, shown by the redraws. */
 const ARC_EASE_MS = 80;
 
-const LevelArc = memo(function LevelArc({ d, gradientId }: { d: number; gradientId: string }) {
-  const offset = useEased(levelDashOffset(d), ARC_EASE_MS);
-  const style = useMemo(() => ({ strokeDashoffset: offset }), [offset]);
-  if (d <= 0) return null;
-  const paint = `url(#${gradientId})`;
-  return (
-    <>
-      <Glow layers={glowLayers(d)} paint={paint} style={style} />
-      <path
-        data-layer="level"
-        className="level-gauge__arc"
-        d={FULL_ARC_PATH}
-        pathLength={ARC_LENGTH}
-        fill="none"
-        stroke={paint}
-        strokeWidth={GAUGE_STROKE}
-        strokeLinecap="round"
-        strokeDasharray={ARC_LENGTH}
-        style={style}
-      />
-    </>
-  );
-});
+/** Drawing units around the 220-unit square that the glow and the round caps reach into. */
+export const GAUGE_CANVAS_MARGIN = 4;
+const CANVAS_UNITS = GAUGE_SIZE + 2 * GAUGE_CANVAS_MARGIN;
 
-const ZoneTicks = memo(function ZoneTicks({ figures }: { figures: GaugeFigures }) {
-  return (
-    <g data-layer="ticks" stroke="#ffffff" strokeWidth={1} strokeOpacity={0.2}>
-      {figures.ticks.map((t, i) => (
-        <line key={i} x1={t.x1} y1={t.y1} x2={t.x2} y2={t.y2} />
-      ))}
-    </g>
-  );
-});
+/**
+ * The gauge's canvas and number, drawn imperatively. A redraw shows the eased arc and the
+ * motion where they stand now, and paints only if either moved since the last one.
+ */
+class GaugeCanvas {
+  private readonly pen: CanvasRenderingContext2D | null;
+  private readonly painter: Painter | null;
+  private readonly limitColor: string;
+  private list: GaugeDrawList | null = null;
+  private eased: EasedValue | null = null;
+  private target = 0;
+  private shownNumber = -1;
+  private motion: GaugeMotion | null = null;
+  private motionSince = 0;
+  private css = "";
+  // What the canvas shows now.
+  private drawnList: GaugeDrawList | null = null;
+  private drawnArc = NaN;
+  private drawnTarget = NaN;
+  private drawnDx = NaN;
+  private drawnScale = NaN;
+  private readonly followUp = new FollowUp(() => this.redraw());
 
-const LimitMarker = memo(function LimitMarker({ figures }: { figures: GaugeFigures }) {
+  constructor(
+    private readonly canvas: HTMLCanvasElement,
+    private readonly overlay: SVGSVGElement,
+    private readonly number: SVGTextElement,
+  ) {
+    this.pen = canvas.getContext("2d");
+    this.painter = this.pen && new Painter(this.pen);
+    this.limitColor = themeColor(canvas, "--zone-too-loud");
+  }
+
+  setFigures(figures: GaugeFigures): void {
+    this.list = new GaugeDrawList(figures, { limit: this.limitColor });
+    this.redraw();
+  }
+
+  setMotion(motion: GaugeMotion | null): void {
+    if (motion === this.motion) return;
+    this.motion = motion;
+    this.motionSince = performance.now();
+    this.redraw();
+  }
+
+  setLevel(level: number): void {
+    this.target = displayLevel(level);
+    // The first level shows at once; later ones ease from where the arc stands.
+    this.eased ??= new EasedValue(this.target, ARC_EASE_MS);
+    const n = Math.round(level);
+    if (n !== this.shownNumber) {
+      this.shownNumber = n;
+      this.number.textContent = String(n);
+    }
+    this.redraw();
+  }
+
+  dispose(): void {
+    this.followUp.cancel();
+  }
+
+  redraw(): void {
+    // Hidden, nobody sees a frame; showing again brings a store update that redraws.
+    if (typeof document !== "undefined" && document.hidden) return;
+    const now = performance.now();
+    const arc = this.eased ? this.eased.at(this.target, now) : this.target;
+    const motion = this.motion !== null && !prefersReducedMotion() ? this.motion : null;
+    const value = motion ? shownMotionValue(motion, now - this.motionSince) : 0;
+    const dx = motion === "shake" ? value : 0;
+    const scale = motion === "pulse" ? value : 1;
+    // The texts move with the arc.
+    const css = motion ? motionCss(motion, value) : "";
+    if (css !== this.css) {
+      this.css = css;
+      this.overlay.style.transform = css;
+    }
+    this.paint(arc, dx, scale);
+    const easing = this.eased ? this.eased.remaining(now) : 0;
+    this.followUp.ask(now, motion ? Math.min(OWN_REDRAW_MS, easing || Infinity) : easing);
+  }
+
+  private paint(arc: number, dx: number, scale: number): void {
+    const { pen, painter, list } = this;
+    if (!pen || !painter || !list) return;
+    const dpr = devicePixels();
+    const resized = fitBackingStore(this.canvas, CANVAS_UNITS, CANVAS_UNITS, dpr);
+    if (
+      !resized &&
+      list === this.drawnList &&
+      arc === this.drawnArc &&
+      this.target === this.drawnTarget &&
+      dx === this.drawnDx &&
+      scale === this.drawnScale
+    )
+      return;
+    this.drawnList = list;
+    this.drawnArc = arc;
+    this.drawnTarget = this.target;
+    this.drawnDx = dx;
+    this.drawnScale = scale;
+    pen.setTransform(1, 0, 0, 1, 0, 0);
+    pen.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    // The motion as CSS would apply it to the 220-unit square: about its centre.
+    const k = dpr * scale;
+    const origin = GAUGE_CENTER * (1 - scale);
+    pen.setTransform(
+      k,
+      0,
+      0,
+      k,
+      dpr * (GAUGE_CANVAS_MARGIN + dx + origin),
+      dpr * (GAUGE_CANVAS_MARGIN + origin),
+    );
+    painter.paint(list.at(arc, this.target));
+  }
+}
+
+const LimitLabel = memo(function LimitLabel({ figures }: { figures: GaugeFigures }) {
   const { t } = useTranslation();
-  const { limitLine: l, limitLabel } = figures;
   return (
-    <g data-layer="limit">
-      <line
-        x1={l.x1}
-        y1={l.y1}
-        x2={l.x2}
-        y2={l.y2}
-        style={LIMIT_STROKE}
-        strokeWidth={2.5}
-        strokeLinecap="round"
-        strokeOpacity={0.9}
-      />
-      <text
-        className="level-gauge__limit"
-        x={limitLabel.x}
-        y={limitLabel.y}
-        textAnchor="middle"
-        dominantBaseline="central"
-      >
-        {t("wave.limit")}
-      </text>
-    </g>
-  );
-});
-
-const LevelNumber = memo(function LevelNumber({ level, color }: { level: number; color: string }) {
-  return (
-    <text className="level-gauge__number" x={GAUGE_CENTER} y={100} textAnchor="middle" fill={color}>
-      {Math.round(level)}
+    <text
+      className="level-gauge__limit"
+      x={figures.limitLabel.x}
+      y={figures.limitLabel.y}
+      textAnchor="middle"
+      dominantBaseline="central"
+    >
+      {t("wave.limit")}
     </text>
   );
 });
@@ -199,38 +198,80 @@ const Streak = memo(function Streak() {
   );
 });
 
-export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: LevelGaugeProps) {
+interface GaugeFigureProps {
+  /** null: the level comes straight from the store's view updates. */
+  level: number | null;
+  threshold: number;
+  zone: Zone;
+}
+
+const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeFigureProps) {
   const isActive = useMonitor((s) => s.isActive);
-  const gradientId = useSvgId("arcGradient");
   const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
-  const d = displayLevel(level);
   const motion: GaugeMotion | null =
     zone.name === "TOO_LOUD" ? "shake" : zone.name === "GOOD" && isActive ? "pulse" : null;
-  const transform = useGaugeMotion(motion);
-  const style = useMemo(() => (transform ? { transform } : undefined), [transform]);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const overlayRef = useRef<SVGSVGElement>(null);
+  const numberRef = useRef<SVGTextElement>(null);
+  const gauge = useRef<GaugeCanvas | null>(null);
+  const fromStore = level === null;
+
+  // Layout effects, so the first frame on screen already shows the figure.
+  useLayoutEffect(() => {
+    const g = new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!);
+    gauge.current = g;
+    return () => g.dispose();
+  }, []);
+  useLayoutEffect(() => gauge.current!.setFigures(figures), [figures]);
+  useLayoutEffect(() => gauge.current!.setMotion(motion), [motion]);
+  useLayoutEffect(() => {
+    if (level !== null) gauge.current!.setLevel(level);
+  }, [level]);
+  useLayoutEffect(() => {
+    if (!fromStore) return;
+    const g = gauge.current!;
+    g.setLevel(viewState().level);
+    return subscribeViews((s) => g.setLevel(s.level));
+  }, [fromStore]);
+
   return (
     <div
       className={motion ? `level-gauge level-gauge--${motion}` : "level-gauge"}
       data-zone={zone.name}
-      style={style}
     >
+      <canvas ref={canvasRef} className="level-gauge__canvas" aria-hidden="true" />
       <svg
+        ref={overlayRef}
         className="level-gauge__svg"
         width={GAUGE_SIZE}
         height={GAUGE_SIZE}
         viewBox={`0 0 ${GAUGE_SIZE} ${GAUGE_SIZE}`}
       >
-        <defs>
-          <ArcGradient id={gradientId} figures={figures} />
-        </defs>
-        <ZoneTrack figures={figures} />
-        <LevelArc d={d} gradientId={gradientId} />
-        <ZoneTicks figures={figures} />
-        <LimitMarker figures={figures} />
-        <LevelNumber level={level} color={zone.color} />
+        <LimitLabel figures={figures} />
+        {/* Its text is written by the canvas's redraws. */}
+        <text
+          ref={numberRef}
+          className="level-gauge__number"
+          x={GAUGE_CENTER}
+          y={100}
+          textAnchor="middle"
+          fill={zone.color}
+        />
         <ZoneName zone={zone} />
         <Streak />
       </svg>
     </div>
   );
+});
+
+export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: LevelGaugeProps) {
+  return <GaugeFigure level={level} threshold={threshold} zone={zone} />;
+});
+
+/** The gauge with its level read from the store: a new level causes no React render. */
+export const StoreLevelGauge = memo(function StoreLevelGauge({
+  threshold,
+  zone,
+}: Omit<LevelGaugeProps, "level">) {
+  return <GaugeFigure level={null} threshold={threshold} zone={zone} />;
 });

@@ -1,20 +1,20 @@
 // The meters wired to the live store. Each wrapper subscribes to exactly the fields its view
-// draws, so the view around them does not redraw on every level.
+// draws, so the view around them does not redraw on every level; the gauge and the trace take
+// the level and the history from the store themselves, without a React render.
 
 import { memo, useCallback } from "react";
 import { monitorStore } from "../engine/monitorStore";
 import { useMonitor } from "./useMonitor";
 import { BarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
-import { LevelGauge } from "./LevelGauge";
-import { LevelTrace } from "./LevelTrace";
+import { StoreLevelGauge } from "./LevelGauge";
+import { StoreLevelTrace } from "./LevelTrace";
 import { VocalRestBanner } from "./VocalRestBanner";
 
 export const LiveLevelGauge = memo(function LiveLevelGauge() {
-  const level = useMonitor((s) => s.level);
   const threshold = useMonitor((s) => s.threshold);
   const zone = useMonitor((s) => s.zone);
-  return <LevelGauge level={level} threshold={threshold} zone={zone} />;
+  return <StoreLevelGauge threshold={threshold} zone={zone} />;
 });
 
 export const LiveBarMeter = memo(function LiveBarMeter() {
@@ -23,9 +23,8 @@ export const LiveBarMeter = memo(function LiveBarMeter() {
 });
 
 export const LiveLevelTrace = memo(function LiveLevelTrace() {
-  const history = useMonitor((s) => s.history);
   const threshold = useMonitor((s) => s.threshold);
-  return <LevelTrace history={history} threshold={threshold} />;
+  return <StoreLevelTrace threshold={threshold} />;
 });
 
 /** Calming breaths while a cooldown runs; each cooldown starts again at "Breathe in". */

@@ -1,9 +1,8 @@
-// The gauge's shake (too loud) and pulse (good, while monitoring), drawn in the view's own
+// The gauge's shake (too loud) and pulse (good, while monitoring), drawn in the gauge's own
 // redraws. As CSS animations they had the engine repaint the whole gauge on every display
 // frame, twice as often as anything else in the view; here each redraw, which comes anyway while
 // monitoring, shows the motion where the animation would stand at that moment.
 
-import { useEffect, useReducer, useRef } from "react";
 import { easeInOut } from "./easing";
 import { VIEW_FRAME_MS } from "./useMonitor";
 
@@ -13,6 +12,8 @@ interface Keyframes {
   periodMs: number;
   /** Offsets 0..1 of the cycle and the value there; each step eases in and out. */
   frames: readonly (readonly [number, number])[];
+  /** Steps of the value that can be told apart on screen. */
+  step: number;
   css(value: number): string;
 }
 
@@ -27,6 +28,7 @@ const MOTIONS: Record<GaugeMotion, Keyframes> = {
       [0.8, 3],
       [1, 0],
     ],
+    step: 0.01,
     css: (px) => `translateX(${px.toFixed(2)}px)`,
   },
   pulse: {
@@ -36,6 +38,7 @@ const MOTIONS: Record<GaugeMotion, Keyframes> = {
       [0.5, 1.02],
       [1, 1],
     ],
+    step: 0.0001,
     css: (scale) => `scale(${scale.toFixed(4)})`,
   },
 };
@@ -53,7 +56,7 @@ export function motionValue(motion: GaugeMotion, elapsedMs: number): number {
 
 let reducedMotion: MediaQueryList | null | undefined;
 
-function prefersReducedMotion(): boolean {
+export function prefersReducedMotion(): boolean {
   if (reducedMotion === undefined) {
     reducedMotion =
       typeof matchMedia === "function" ? matchMedia("(prefers-reduced-motion: reduce)") : null;
@@ -64,22 +67,15 @@ function prefersReducedMotion(): boolean {
 // While monitoring, the store's redraws come one view period apart; the motion's own redraw
 // waits a little longer, so that it stands in only when those stop (a level that holds still)
 // instead of racing them and doubling the redraws.
-const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
+export const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
 
-/**
- * The transform that shows `motion` now, or undefined for none. While a motion runs and no other
- * redraw comes, one more comes a little after a view period.
- */
-export function useGaugeMotion(motion: GaugeMotion | null): string | undefined {
-  const began = useRef<{ motion: GaugeMotion | null; at: number }>({ motion: null, at: 0 });
-  const now = performance.now();
-  if (began.current.motion !== motion) began.current = { motion, at: now };
-  const moving = motion !== null && !prefersReducedMotion();
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (!moving) return;
-    const id = setTimeout(redraw, OWN_REDRAW_MS);
-    return () => clearTimeout(id);
-  });
-  return moving ? MOTIONS[motion].css(motionValue(motion, now - began.current.at)) : undefined;
+/** The motion's value `elapsedMs` after it began, in the steps the screen shows. */
+export function shownMotionValue(motion: GaugeMotion, elapsedMs: number): number {
+  const { step } = MOTIONS[motion];
+  return Math.round(motionValue(motion, elapsedMs) / step) * step;
+}
+
+/** The CSS transform of the motion standing at `value`. */
+export function motionCss(motion: GaugeMotion, value: number): string {
+  return MOTIONS[motion].css(value);
 }

@@ -2,19 +2,15 @@ import { describe, expect, it } from "vitest";
 import { buildZoneTable } from "../engine/zones";
 import { formatClock, formatStreak } from "./format";
 import {
-  ARC_LENGTH,
-  FULL_ARC_PATH,
   angleOf,
-  arcPath,
   barColors,
   barHeight,
   gaugeFigures,
   glowDeviation,
   glowLayers,
-  levelDashOffset,
   litBarCount,
   polar,
-  traceFigures,
+  traceX,
   traceY,
 } from "./meterGeometry";
 
@@ -22,13 +18,13 @@ const figuresAt = (threshold: number) => gaugeFigures(buildZoneTable(threshold),
 
 describe("gauge geometry", () => {
   it("places the fixed figures", () => {
-    expect(ARC_LENGTH).toBeCloseTo(424.115, 3);
     const start = polar(135, 90);
     const end = polar(405, 90);
     expect([start.x, start.y]).toEqual([expect.closeTo(173.64, 2), expect.closeTo(173.64, 2)]);
     expect([end.x, end.y]).toEqual([expect.closeTo(173.64, 2), expect.closeTo(46.36, 2)]);
-    expect(FULL_ARC_PATH).toBe("M 173.64 173.64 A 90 90 0 1 1 173.64 46.36");
-    expect(arcPath(135, 234.9)).toContain(" 0 0 1 ");
+    expect(angleOf(0)).toBe(135);
+    expect(angleOf(50)).toBe(270);
+    expect(angleOf(100)).toBe(405);
   });
 
   it("draws the worked example at threshold 70", () => {
@@ -99,13 +95,6 @@ describe("gauge geometry", () => {
       expect(Math.abs(stacked - tail(x / g))).toBeLessThan(0.1);
     }
   });
-
-  it("shows exactly the first d percent of the arc", () => {
-    expect(ARC_LENGTH - levelDashOffset(10)).toBeCloseTo(42.41, 2);
-    expect(levelDashOffset(50)).toBeCloseTo(ARC_LENGTH / 2, 9);
-    expect(levelDashOffset(100)).toBe(0);
-    expect(angleOf(50)).toBe(270);
-  });
 });
 
 /** Complementary error function (Abramowitz and Stegun 7.1.26, error below 1.5e-7). */
@@ -149,29 +138,11 @@ describe("bar meter geometry", () => {
 });
 
 describe("trace geometry", () => {
-  const table = buildZoneTable(70);
-
   it("plots levels on the plain scale across the width", () => {
-    const f = traceFigures([0, 50, 100], table);
-    expect(f.points).toBe("0,72 200,36 400,0");
-    expect(f.area).toBe("0,72 200,36 400,0 400,72 0,72");
-    expect(f.last).toEqual({ x: 400, y: 0 });
+    expect([0, 1, 2].map((i) => traceX(i, 3))).toEqual([0, 200, 400]);
+    expect(traceX(0, 1)).toBe(400);
+    expect([traceY(0), traceY(50), traceY(100)]).toEqual([72, 36, 0]);
     expect(traceY(70)).toBeCloseTo(21.6, 9);
-  });
-
-  it("colours each segment by the mean of its two levels", () => {
-    // Means: 14 (SILENT), 14.5 (QUIET, above 14), 60 (GOOD), 70.5 (TOO_LOUD past LOUD's 70).
-    const f = traceFigures([14, 14, 15, 60, 60, 81], table);
-    const count = (d: string) => (d.match(/M/g) ?? []).length;
-    expect(f.segments.map(count)).toEqual([1, 1, 2, 0, 1]);
-    expect(f.segments[0]).toBe("M0 61.92L80 61.92");
-  });
-
-  it("puts the dot at the bottom right with no history", () => {
-    const f = traceFigures([], table);
-    expect(f.last).toEqual({ x: 400, y: 72 });
-    expect(f.area).toBe("");
-    expect(traceFigures([30], table).area).toBe("");
   });
 });
 

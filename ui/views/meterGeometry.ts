@@ -1,6 +1,6 @@
 // Geometry of the three level meters, kept free of rendering so the numbers can be checked on
 // their own. Everything here that depends only on the threshold is computed by the views once
-// per threshold; the per-frame helpers allocate nothing beyond the strings the DOM needs.
+// per threshold; the per-frame helpers allocate nothing.
 
 import { displayLevel } from "../engine/loudness";
 import type { ZoneTable } from "../engine/types";
@@ -13,8 +13,6 @@ export const GAUGE_RADIUS = 90;
 export const GAUGE_STROKE = 14;
 export const GAUGE_START_ANGLE = 135;
 export const GAUGE_SWEEP = 270;
-/** 270 / 360 × 2π × 90. */
-export const ARC_LENGTH = (GAUGE_SWEEP / 360) * 2 * Math.PI * GAUGE_RADIUS;
 
 /** Clockwise from 12 o'clock, for a display value 0..100. */
 export function angleOf(displayValue: number): number {
@@ -34,19 +32,6 @@ export function polar(angleDeg: number, radius: number): Point {
   };
 }
 
-const fmt = (n: number) => (Math.round(n * 100) / 100).toString();
-
-/** Clockwise circular arc on the gauge circle from angle a0 to a1. */
-export function arcPath(a0: number, a1: number, radius = GAUGE_RADIUS): string {
-  const p0 = polar(a0, radius);
-  const p1 = polar(a1, radius);
-  const large = a1 - a0 > 180 ? 1 : 0;
-  return `M ${fmt(p0.x)} ${fmt(p0.y)} A ${radius} ${radius} 0 ${large} 1 ${fmt(p1.x)} ${fmt(p1.y)}`;
-}
-
-/** The whole 270° track; the level arc shows a leading part of it through its dash. */
-export const FULL_ARC_PATH = arcPath(GAUGE_START_ANGLE, GAUGE_START_ANGLE + GAUGE_SWEEP);
-
 /** Corners of the full arc's bounding box: the level gradient runs from top-left to bottom-right. */
 export const ARC_GRADIENT_VECTOR = { x1: 20, y1: 20, x2: polar(45, GAUGE_RADIUS).x, y2: 200 };
 
@@ -54,7 +39,6 @@ export interface ZoneBand {
   color: string;
   startAngle: number;
   endAngle: number;
-  path: string;
   roundCap: boolean;
 }
 
@@ -102,7 +86,6 @@ export function gaugeFigures(table: ZoneTable, threshold: number): GaugeFigures 
         color: row.color,
         startAngle: prev,
         endAngle: end,
-        path: arcPath(prev, end),
         roundCap: i === 0,
       });
     }
@@ -119,11 +102,6 @@ export function gaugeFigures(table: ZoneTable, threshold: number): GaugeFigures 
     limitLine: radial(limitAngle, 82, 98),
     limitLabel: polar(limitAngle, 107),
   };
-}
-
-/** Dash offset that leaves exactly the first d percent of the arc visible. */
-export function levelDashOffset(d: number): number {
-  return ARC_LENGTH * (1 - d / 100);
 }
 
 /** Blur of the level arc's glow: grows with the fill, never below 2. */
@@ -211,54 +189,4 @@ export function traceX(i: number, n: number): number {
 export function zoneIndexFor(table: ZoneTable, level: number): number {
   for (let r = 0; r < table.length; r++) if (table[r]!.max >= level) return r;
   return table.length - 1;
-}
-
-export interface TraceFigures {
-  /** "x,y x,y …" through all points, oldest first. */
-  points: string;
-  /** The points closed down to the bottom edge; empty with fewer than two points. */
-  area: string;
-  /** One path per zone row: the segments whose mean level falls in that row. */
-  segments: string[];
-  last: Point;
-}
-
-// Formatted coordinates reused across frames: x depends only on the position, and levels are
-// whole numbers, so both come from small tables instead of being formatted 240 times a frame.
-let xTexts: string[] = [];
-const yTexts: string[] = Array.from({ length: 101 }, (_, l) => fmt(traceY(l)));
-
-function xText(i: number, n: number): string {
-  if (xTexts.length !== n) xTexts = Array.from({ length: n }, (_, k) => fmt(traceX(k, n)));
-  return xTexts[i]!;
-}
-
-function yText(level: number): string {
-  return Number.isInteger(level) && level >= 0 && level <= 100
-    ? yTexts[level]!
-    : fmt(traceY(level));
-}
-
-/** The per-frame geometry of the trace: one pass over the history. */
-export function traceFigures(history: readonly number[], table: ZoneTable): TraceFigures {
-  const n = history.length;
-  const segments = table.map(() => "");
-  if (n === 0) return { points: "", area: "", segments, last: { x: TRACE_WIDTH, y: TRACE_HEIGHT } };
-  let points = "";
-  let px = "";
-  let py = "";
-  for (let i = 0; i < n; i++) {
-    const x = xText(i, n);
-    const y = yText(history[i]!);
-    points += i === 0 ? `${x},${y}` : ` ${x},${y}`;
-    if (i > 0) {
-      const r = zoneIndexFor(table, (history[i - 1]! + history[i]!) / 2);
-      segments[r] += `M${px} ${py}L${x} ${y}`;
-    }
-    px = x;
-    py = y;
-  }
-  const area =
-    n >= 2 ? `${points} ${xText(n - 1, n)},${TRACE_HEIGHT} ${xText(0, n)},${TRACE_HEIGHT}` : "";
-  return { points, area, segments, last: { x: traceX(n - 1, n), y: traceY(history[n - 1]!) } };
 }

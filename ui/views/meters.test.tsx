@@ -1,4 +1,5 @@
 import { act, cleanup, render } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
@@ -9,6 +10,8 @@ import * as geometry from "./meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
+import { LiveLevelGauge, LiveLevelTrace } from "./LiveMeters";
+import { recordCanvases, type Painted } from "./canvasRecorder";
 
 // Count how often the per-threshold figures are built, without changing what they return.
 vi.mock("./meterGeometry", async (importOriginal) => {
@@ -43,28 +46,53 @@ beforeEach(() => {
   vi.mocked(geometry.barColors).mockClear();
 });
 
+/** The gauge's angle (degrees clockwise from 12 o'clock) of a canvas angle. */
+const gaugeDegrees = (rad: number) => (rad * 180) / Math.PI + 90;
+/** The level arc of a frame: the one full-strength gradient stroke. */
+const levelArc = (frame: Painted[]) =>
+  frame.find((p) => p.kind === "stroke" && typeof p.style !== "string" && p.alpha === 1) ?? null;
+const arcEnd = (p: Painted) => gaugeDegrees(p.path[0]![5]!);
+
 describe("LevelGauge", () => {
-  const arc = (c: HTMLElement) => c.querySelector<SVGPathElement>('[data-layer="level"]');
+  let recorderOf: ReturnType<typeof recordCanvases>;
+  beforeEach(() => {
+    recorderOf = recordCanvases();
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+  const canvasOf = (c: HTMLElement) => c.querySelector(".level-gauge__canvas");
 
   it.each([
     [0, null],
-    [1, geometry.ARC_LENGTH * 0.9],
-    [25, geometry.ARC_LENGTH * 0.5],
-    [100, 0],
-  ])("level %i: number and arc offset", (level, offset) => {
+    [1, 162], // display 10: a tenth of the arc
+    [25, 270], // display 50: half of it, up to 9 o'clock
+    [100, 405],
+  ])("level %i: number and the arc's end at %s°", (level, end) => {
     const { container } = render(<LevelGauge level={level} threshold={70} zone={zone("GOOD")} />);
     expect(container.querySelector(".level-gauge__number")!.textContent).toBe(String(level));
-    if (offset === null) expect(arc(container)).toBeNull();
-    else expect(parseFloat(arc(container)!.style.strokeDashoffset)).toBeCloseTo(offset, 6);
+    const arc = levelArc(recorderOf(canvasOf(container)).last());
+    if (end === null) expect(arc).toBeNull();
+    else {
+      expect(arcEnd(arc!)).toBeCloseTo(end, 9);
+      expect(gaugeDegrees(arc!.path[0]![4]!)).toBeCloseTo(135, 9);
+    }
   });
 
-  it("names the zone from the tables and draws the limit label", () => {
+  it("names the zone from the tables and draws the limit label over the five-band track", () => {
     const { container } = render(<LevelGauge level={90} threshold={70} zone={zone("TOO_LOUD")} />);
     expect(container.querySelector(".level-gauge__zone")!.textContent).toBe("TOO LOUD");
     const label = container.querySelector(".level-gauge__limit")!;
     expect(label.textContent).toBe("LIMIT");
     expect(Number(label.getAttribute("x"))).toBeCloseTo(113.36, 2);
-    expect(container.querySelectorAll('[data-layer="track"] path')).toHaveLength(5);
+    const track = recorderOf(canvasOf(container))
+      .last()
+      .filter((p) => p.alpha === 0.12);
+    expect(track.map((p) => p.style)).toEqual(table70.map((z) => z.color));
+    expect(container.querySelector(".level-gauge__number")!.getAttribute("fill")).toBe(
+      zone("TOO_LOUD").color,
+    );
   });
 
   it("shows the streak only while monitoring", () => {
@@ -92,39 +120,64 @@ describe("LevelGauge", () => {
     expect(root.className.replace("level-gauge", "").trim()).toBe(cls);
   });
 
-  it("gives each instance its own gradient and glow", () => {
-    const { container } = render(
-      <>
-        <LevelGauge level={50} threshold={70} zone={zone("GOOD")} />
-        <LevelGauge level={50} threshold={40} zone={zone("GOOD")} />
-      </>,
-    );
-    const arcs = [...container.querySelectorAll('[data-layer="level"]')];
-    const refs = arcs.map((a) => a.getAttribute("stroke")!.slice(5, -1));
-    expect(new Set(refs).size).toBe(2);
-    for (const id of refs) expect(container.querySelector(`linearGradient#${id}`)).not.toBeNull();
-    // Each glow is painted with its own gauge's gradient, not the other's.
-    const glows = [...container.querySelectorAll('[data-layer="glow"]')];
-    expect(glows.map((g) => g.getAttribute("stroke"))).toEqual(
-      arcs.map((a) => a.getAttribute("stroke")),
-    );
-  });
-
-  it("builds the threshold figures once per threshold and the glow by the fill", () => {
+  it("builds the threshold figures once per threshold and paints only what moved", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
     const { container, rerender } = render(
       <LevelGauge level={10} threshold={70} zone={zone("QUIET")} />,
     );
-    for (let level = 11; level < 60; level++)
+    for (let level = 11; level < 40; level++) {
       rerender(<LevelGauge level={level} threshold={70} zone={zone("QUIET")} />);
+      act(() => vi.advanceTimersByTime(100));
+    }
     expect(geometry.gaugeFigures).toHaveBeenCalledTimes(1);
-    // Level 59 → display 77 → a glow of deviation 5: its widest layer reaches 2.6 × 5 past
-    // each edge, and every layer follows the arc's dash.
-    const layers = [...container.querySelectorAll<SVGPathElement>('[data-layer="glow"] path')];
-    expect(Number(layers[0]!.getAttribute("stroke-width"))).toBeCloseTo(14 + 2 * 2.6 * 5, 6);
-    const offset = arc(container)!.style.strokeDashoffset;
-    for (const layer of layers) expect(layer.style.strokeDashoffset).toBe(offset);
-    rerender(<LevelGauge level={59} threshold={50} zone={zone("QUIET")} />);
+    const frames = recorderOf(canvasOf(container)).frames;
+    const drawn = frames.length;
+    // 40.2 shows as 40 on the display value of 40 (63): nothing to paint again.
+    rerender(<LevelGauge level={40} threshold={70} zone={zone("QUIET")} />);
+    act(() => vi.advanceTimersByTime(100));
+    const after40 = frames.length;
+    rerender(<LevelGauge level={40.2} threshold={70} zone={zone("QUIET")} />);
+    act(() => vi.advanceTimersByTime(100));
+    expect(frames.length).toBe(after40);
+    expect(after40).toBeGreaterThan(drawn);
+    rerender(<LevelGauge level={40.2} threshold={50} zone={zone("QUIET")} />);
     expect(geometry.gaugeFigures).toHaveBeenCalledTimes(2);
+    expect(frames.length).toBe(after40 + 1);
+  });
+
+  it("sizes its canvas by the screen's pixels, with room for the glow around the square", () => {
+    vi.stubGlobal("devicePixelRatio", 2);
+    try {
+      const { container } = render(<LevelGauge level={50} threshold={70} zone={zone("GOOD")} />);
+      const canvas = canvasOf(container) as HTMLCanvasElement;
+      expect([canvas.width, canvas.height]).toEqual([456, 456]);
+      // Two device pixels per unit, the gauge's square 4 units in.
+      expect(levelArc(recorderOf(canvas).last())!.transform).toEqual([2, 0, 0, 2, 8, 8]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("follows the store's level without a React render", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    let commits = 0;
+    const { container } = render(
+      <Profiler id="gauge" onRender={() => commits++}>
+        <LiveLevelGauge />
+      </Profiler>,
+    );
+    const number = () => container.querySelector(".level-gauge__number")!.textContent;
+    const before = commits;
+    // A level in the same zone (the store starts SILENT, up to 14 at threshold 70).
+    act(() => monitorStore.setState({ level: 9 }));
+    expect(number()).toBe("9");
+    act(() => vi.advanceTimersByTime(80)); // the arc's easing from 0
+    expect(arcEnd(levelArc(recorderOf(canvasOf(container)).last())!)).toBeCloseTo(216, 9);
+    expect(commits).toBe(before);
+    // A new zone is a React render: the name and the colour change.
+    act(() => monitorStore.getState().setLevel(90));
+    expect(commits).toBeGreaterThan(before);
+    expect(container.querySelector(".level-gauge__zone")!.textContent).toBe("TOO LOUD");
   });
 });
 
@@ -169,44 +222,89 @@ describe("BarMeter", () => {
 });
 
 describe("LevelTrace", () => {
+  let recorderOf: ReturnType<typeof recordCanvases>;
+  beforeEach(() => {
+    recorderOf = recordCanvases();
+    // The test DOM lays nothing out: give the trace's box the size of the main window's.
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(398);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(78);
+  });
+  afterEach(() => vi.restoreAllMocks());
+  const traceFrame = (c: HTMLElement) => recorderOf(c.querySelector(".level-trace__canvas")).last();
+  const strokesOfWidth = (frame: Painted[], width: number) =>
+    frame.filter((p) => p.kind === "stroke" && p.width === width);
+
   it("draws the limit, the coloured segments and the dot of the newest level", () => {
     const history = Array.from({ length: 120 }, (_, i) => (i < 60 ? 10 : 80));
     classifyZone(80); // the store has classified the newest level just before
     const { container } = render(<LevelTrace history={history} threshold={70} />);
-    const limit = container.querySelector('[data-layer="limit"]')!;
-    expect(Number(limit.getAttribute("y1"))).toBeCloseTo(21.6, 6);
     expect(container.querySelector(".level-trace__limit")!.getAttribute("y")).toBe(
       String(21.6 - 3),
     );
-    const strokes = [...container.querySelectorAll('[data-layer="segments"] path')].map((p) =>
-      p.getAttribute("stroke"),
-    );
+    const frame = traceFrame(container);
+    // The drawing's 400 × 72 units stretched over the 398 × 78 px box.
+    expect(frame[0]!.transform).toEqual([398 / 400, 0, 0, 78 / 72, 0, 0]);
+    const limit = frame.find((p) => p.dash.length > 0)!;
+    expect(limit.path[0]).toEqual(["moveTo", 0, expect.closeTo(21.6, 9)]);
     // 10 → SILENT, the jump's mean 45 → GOOD, 80 → TOO_LOUD.
-    expect(strokes).toEqual([zone("SILENT").color, zone("GOOD").color, zone("TOO_LOUD").color]);
-    const dot = container.querySelector('[data-layer="dot"]')!;
-    expect(dot.getAttribute("cx")).toBe("400");
-    expect(Number(dot.getAttribute("cy"))).toBeCloseTo(72 - 0.8 * 72, 6);
-    expect(dot.getAttribute("fill")).toBe(zone("TOO_LOUD").color);
-    expect(container.querySelector('[data-layer="area"]')).not.toBeNull();
+    expect(strokesOfWidth(frame, 1.5).map((p) => p.style)).toEqual([
+      zone("SILENT").color,
+      zone("GOOD").color,
+      zone("TOO_LOUD").color,
+    ]);
+    const [area, dot] = frame.filter((p) => p.kind === "fill");
+    expect(dot!.path).toEqual([
+      ["arc", 400, expect.closeTo(72 - 0.8 * 72, 9), 3, 0, 2 * Math.PI, 0],
+    ]);
+    expect(dot!.style).toBe(zone("TOO_LOUD").color);
+    expect(area!.style).toMatchObject({
+      stops: [
+        [0, "rgba(255,23,68,0.25)"],
+        [1, "rgba(255,23,68,0.02)"],
+      ],
+    });
   });
 
   it("keeps its grid and limit, and asks the classifier once per new history", () => {
     const { container, rerender } = render(<LevelTrace history={[]} threshold={50} />);
-    expect(container.querySelector('[data-layer="area"]')).toBeNull();
-    const dot = container.querySelector('[data-layer="dot"]')!;
-    expect([dot.getAttribute("cx"), dot.getAttribute("cy")]).toEqual(["400", "72"]);
-    expect(container.querySelectorAll('[data-layer="grid"] line')).toHaveLength(3);
+    const fills = () => traceFrame(container).filter((p) => p.kind === "fill");
+    const grid = () => strokesOfWidth(traceFrame(container), 1).filter((p) => p.dash.length === 0);
+    expect(fills().map((p) => p.path)).toEqual([[["arc", 400, 72, 3, 0, 2 * Math.PI, 0]]]);
+    expect(grid()).toHaveLength(3);
     const history = [0, 0, 0];
     vi.mocked(zones.classifyZone).mockClear();
     rerender(<LevelTrace history={history} threshold={50} />);
-    expect(container.querySelector('[data-layer="dot"]')!.getAttribute("fill")).toBe(
-      zone("SILENT").color,
-    );
+    expect(fills().at(-1)!.style).toBe(zone("SILENT").color);
     rerender(<LevelTrace history={history} threshold={60} />);
-    expect(container.querySelectorAll('[data-layer="grid"] line')).toHaveLength(3);
+    expect(grid()).toHaveLength(3);
     expect(zones.classifyZone).toHaveBeenCalledTimes(1);
     expect(zones.classifyZone).toHaveBeenLastCalledWith(0);
     rerender(<LevelTrace history={[0, 0, 5]} threshold={60} />);
     expect(zones.classifyZone).toHaveBeenCalledTimes(2);
+  });
+
+  it("follows the store's history without a React render, at the screen's pixels", () => {
+    vi.stubGlobal("devicePixelRatio", 2);
+    try {
+      let commits = 0;
+      const { container } = render(
+        <Profiler id="trace" onRender={() => commits++}>
+          <LiveLevelTrace />
+        </Profiler>,
+      );
+      const canvas = container.querySelector<HTMLCanvasElement>(".level-trace__canvas")!;
+      expect([canvas.width, canvas.height]).toEqual([796, 156]);
+      const before = commits;
+      const frames = recorderOf(canvas).frames.length;
+      act(() => monitorStore.getState().setLevel(12));
+      expect(recorderOf(canvas).frames).toHaveLength(frames + 1);
+      const dot = traceFrame(container)
+        .filter((p) => p.kind === "fill")
+        .at(-1)!;
+      expect(dot.path[0]!.slice(1, 3)).toEqual([400, expect.closeTo(72 - 0.12 * 72, 9)]);
+      expect(commits).toBe(before);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -5,7 +5,9 @@ import { buildZoneTable } from "../engine/zones";
 import { EasedValue, easeInOut, easeOut } from "./easing";
 import { motionValue } from "./gaugeMotion";
 import { LevelGauge } from "./LevelGauge";
-import { ARC_LENGTH, levelDashOffset } from "./meterGeometry";
+import { angleOf } from "./meterGeometry";
+import { initialMonitorState, monitorStore } from "../engine/monitorStore";
+import { recordCanvases, type Painted } from "./canvasRecorder";
 
 describe("easeOut", () => {
   // Points of CSS ease-out, cubic-bezier(0, 0, 0.58, 1), read off a dense sampling of its curve.
@@ -63,18 +65,32 @@ describe("EasedValue", () => {
   });
 });
 
+/** The gauge's angle (degrees clockwise from 12 o'clock) of a canvas angle. */
+const gaugeDegrees = (rad: number) => (rad * 180) / Math.PI + 90;
+const levelArc = (frame: Painted[]) =>
+  frame.find((p) => p.kind === "stroke" && typeof p.style !== "string" && p.alpha === 1)!;
+
 describe("gauge motion in the redraws", () => {
   const table = buildZoneTable(70);
   const named = (name: string) => table.find((z) => z.name === name)!;
+  let recorderOf: ReturnType<typeof recordCanvases>;
   const transform = (c: HTMLElement) =>
-    c.querySelector<HTMLElement>(".level-gauge")!.style.transform;
+    c.querySelector<SVGSVGElement>(".level-gauge__svg")!.style.transform;
+  /** The canvas's own offset of the figure, in units: its transform less the 4-unit margin. */
+  const canvasShift = (c: HTMLElement) => {
+    const t = levelArc(recorderOf(c.querySelector(".level-gauge__canvas")).last()).transform;
+    return [t[0], t[4]! - 4, t[5]! - 4];
+  };
 
   beforeEach(() => {
+    monitorStore.setState(initialMonitorState());
+    recorderOf = recordCanvases();
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
   });
   afterEach(() => {
     cleanup();
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   it("shakes while too loud with no new level, near the view pace, and stands still otherwise", () => {
@@ -83,51 +99,79 @@ describe("gauge motion in the redraws", () => {
     );
     expect(transform(container)).toBe("");
     rerender(<LevelGauge level={95} threshold={70} zone={named("TOO_LOUD")} />);
+    act(() => vi.advanceTimersByTime(80)); // past the arc's easing
+    const frames = recorderOf(container.querySelector(".level-gauge__canvas")).frames;
     const seen = new Set<string>();
+    const drawn = frames.length;
     for (let i = 0; i < 9; i++) {
       seen.add(transform(container));
+      // The arc and its marks move with the texts over them.
+      const px = Number(/^translateX\((-?[\d.]+)px\)$/.exec(transform(container))![1]);
+      expect(Math.abs(px)).toBeLessThanOrEqual(4);
+      expect(canvasShift(container)).toEqual([1, expect.closeTo(px, 9), 0]);
       act(() => vi.advanceTimersByTime(42));
     }
     // Nine redraws over a little more than one 0.3 s cycle, each where the shake stands then.
     expect(seen.size).toBeGreaterThan(5);
-    for (const t of seen) {
-      const px = Number(/^translateX\((-?[\d.]+)px\)$/.exec(t)![1]);
-      expect(Math.abs(px)).toBeLessThanOrEqual(4);
-    }
+    expect(frames.length - drawn).toBe(9);
     rerender(<LevelGauge level={40} threshold={70} zone={named("LOUD")} />);
     expect(transform(container)).toBe("");
+    expect(canvasShift(container)).toEqual([1, 0, 0]);
+  });
+
+  it("pulses about the gauge's centre, and stops its own redraws while the page is hidden", () => {
+    monitorStore.setState({ isActive: true });
+    const { container } = render(<LevelGauge level={40} threshold={70} zone={named("GOOD")} />);
+    act(() => vi.advanceTimersByTime(500)); // about a quarter of the 2 s cycle
+    const scale = Number(/^scale\(([\d.]+)\)$/.exec(transform(container))![1]);
+    expect(scale).toBeGreaterThan(1.005);
+    expect(scale).toBeLessThanOrEqual(1.02);
+    // The canvas scales the same about the square's centre (110, 110).
+    expect(canvasShift(container)).toEqual(
+      [scale, -110 * (scale - 1), -110 * (scale - 1)].map((v) => expect.closeTo(v, 9)),
+    );
+    const frames = recorderOf(container.querySelector(".level-gauge__canvas")).frames;
+    vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    act(() => vi.advanceTimersByTime(42));
+    const hiddenAt = frames.length;
+    act(() => vi.advanceTimersByTime(1000));
+    expect(frames.length).toBe(hiddenAt);
   });
 });
 
 describe("level arc motion", () => {
   const zone = buildZoneTable(70).find((z) => z.name === "GOOD")!;
-  const offset = (c: HTMLElement) =>
-    parseFloat(c.querySelector<SVGPathElement>('[data-layer="level"]')!.style.strokeDashoffset);
+  let recorderOf: ReturnType<typeof recordCanvases>;
+  const end = (c: HTMLElement) =>
+    gaugeDegrees(levelArc(recorderOf(c.querySelector(".level-gauge__canvas")).last()).path[0]![5]!);
 
   beforeEach(() => {
+    monitorStore.setState(initialMonitorState());
+    recorderOf = recordCanvases();
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
   });
   afterEach(() => {
     cleanup();
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   it("eases over 80 ms in its redraws, and one more redraw ends the motion", () => {
     const { container, rerender } = render(<LevelGauge level={25} threshold={70} zone={zone} />);
-    expect(offset(container)).toBeCloseTo(ARC_LENGTH / 2, 6);
+    expect(end(container)).toBeCloseTo(angleOf(50), 6);
     // A new level shows from where the arc stands, and the arc then moves towards it.
     rerender(<LevelGauge level={100} threshold={70} zone={zone} />);
-    expect(offset(container)).toBeCloseTo(ARC_LENGTH / 2, 6);
+    expect(end(container)).toBeCloseTo(angleOf(50), 6);
     act(() => vi.advanceTimersByTime(40));
     // The next level, half way through: the arc stands half way along the easing, and moves on
     // from there to the new level (81 → display 90).
     rerender(<LevelGauge level={81} threshold={70} zone={zone} />);
-    const mid = (ARC_LENGTH / 2) * (1 - easeOut(0.5));
-    expect(offset(container)).toBeCloseTo(mid, 6);
+    const mid = angleOf(50 + 50 * easeOut(0.5));
+    expect(end(container)).toBeCloseTo(mid, 6);
     // No level comes after that: the motion still ends where the level is.
     act(() => vi.advanceTimersByTime(79));
-    expect(offset(container)).toBeCloseTo(mid, 6);
+    expect(end(container)).toBeCloseTo(mid, 6);
     act(() => vi.advanceTimersByTime(1));
-    expect(offset(container)).toBeCloseTo(levelDashOffset(90), 6);
+    expect(end(container)).toBeCloseTo(angleOf(90), 6);
   });
 });

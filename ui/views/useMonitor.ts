@@ -109,3 +109,16 @@ const viewStore = createViewGate(monitorStore, browserEnv());
 export function useMonitor<T>(selector: (s: MonitorStoreState) => T): T {
   return useStore(viewStore, selector);
 }
+
+/**
+ * The same updates for a figure that draws itself, without a React render: `listener` is called
+ * when useMonitor would redraw. Returns the function that ends the subscription.
+ */
+export function subscribeViews(listener: StoreListener): () => void {
+  return viewStore.subscribe(listener);
+}
+
+/** The store's state as a figure that draws itself starts from. */
+export function viewState(): MonitorStoreState {
+  return viewStore.getState();
+}
