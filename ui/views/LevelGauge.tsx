@@ -19,7 +19,7 @@ import {
   shownMotionValue,
   type GaugeMotion,
 } from "./gaugeMotion";
-import { FollowUp, devicePixels, fitBackingStore, themeColor } from "./canvasSurface";
+import { FollowUp, devicePixels, fitBackingStore, themeColor, whenShown } from "./canvasSurface";
 import "./LevelGauge.css";
 
 export interface LevelGaugeProps {
@@ -220,7 +220,11 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
   useLayoutEffect(() => {
     const g = new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!);
     gauge.current = g;
-    return () => g.dispose();
+    const stop = whenShown(() => g.redraw());
+    return () => {
+      stop();
+      g.dispose();
+    };
   }, []);
   useLayoutEffect(() => gauge.current!.setFigures(figures), [figures]);
   useLayoutEffect(() => gauge.current!.setMotion(motion), [motion]);

@@ -9,7 +9,7 @@ import type { Zone, ZoneTable } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
 import { TRACE_HEIGHT, TRACE_WIDTH, traceY } from "./meterGeometry";
 import { Painter, TraceDrawList } from "./meterDrawing";
-import { devicePixels, fitBackingStore, themeColor } from "./canvasSurface";
+import { devicePixels, fitBackingStore, themeColor, whenShown } from "./canvasSurface";
 import { subscribeViews, viewState } from "./useMonitor";
 import "./LevelTrace.css";
 
@@ -57,10 +57,11 @@ class TraceCanvas {
   }
 
   setHistory(history: readonly number[]): void {
-    if (history === this.history && this.zone) return;
-    this.history = history;
-    // Asked once per new history, not on every redraw.
-    this.zone = currentZone(history, this.table!);
+    if (history !== this.history || !this.zone) {
+      this.history = history;
+      // Asked once per new history, not on every redraw.
+      this.zone = currentZone(history, this.table!);
+    }
     this.redraw();
   }
 
@@ -71,7 +72,7 @@ class TraceCanvas {
     this.redraw();
   }
 
-  private redraw(): void {
+  redraw(): void {
     const { pen, painter, list, zone } = this;
     if (!pen || !painter || !list || !zone || this.width <= 0 || this.height <= 0) return;
     if (typeof document !== "undefined" && document.hidden) return;
@@ -122,13 +123,17 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
     const t = new TraceCanvas(canvasRef.current!);
     trace.current = t;
     t.setSize(box.clientWidth, box.clientHeight);
-    if (typeof ResizeObserver === "undefined") return;
+    const stop = whenShown(() => t.redraw());
+    if (typeof ResizeObserver === "undefined") return stop;
     const watch = new ResizeObserver((entries) => {
       const r = entries[entries.length - 1]!.contentRect;
       t.setSize(r.width, r.height);
     });
     watch.observe(box);
-    return () => watch.disconnect();
+    return () => {
+      stop();
+      watch.disconnect();
+    };
   }, []);
   useLayoutEffect(() => trace.current!.setTable(table, threshold), [table, threshold]);
   useLayoutEffect(() => {

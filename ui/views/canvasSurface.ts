@@ -74,3 +74,15 @@ export class FollowUp {
     this.run();
   };
 }
+
+/**
+ * Calls `fn` whenever the page shows again: a figure skips drawing while hidden and catches up
+ * then. Returns the function that stops it.
+ */
+export function whenShown(fn: () => void): () => void {
+  const listener = () => {
+    if (!document.hidden) fn();
+  };
+  document.addEventListener("visibilitychange", listener);
+  return () => document.removeEventListener("visibilitychange", listener);
+}

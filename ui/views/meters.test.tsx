@@ -158,6 +158,24 @@ describe("LevelGauge", () => {
     }
   });
 
+  it("paints nothing while the page is hidden, and catches up when it shows", () => {
+    const { container, rerender } = render(
+      <LevelGauge level={25} threshold={70} zone={zone("QUIET")} />,
+    );
+    const frames = recorderOf(canvasOf(container)).frames;
+    const drawn = frames.length;
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    rerender(<LevelGauge level={100} threshold={100} zone={zone("QUIET")} />);
+    expect(frames).toHaveLength(drawn);
+    hidden.mockReturnValue(false);
+    act(() => {
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    expect(frames).toHaveLength(drawn + 1);
+    expect(arcEnd(levelArc(frames[drawn]!)!)).toBeCloseTo(270, 9); // eases on from 25
+    expect(frames[drawn]!.filter((p) => p.alpha === 0.12)).toHaveLength(4); // threshold 100's
+  });
+
   it("follows the store's level without a React render", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
     let commits = 0;
@@ -281,6 +299,22 @@ describe("LevelTrace", () => {
     expect(zones.classifyZone).toHaveBeenLastCalledWith(0);
     rerender(<LevelTrace history={[0, 0, 5]} threshold={60} />);
     expect(zones.classifyZone).toHaveBeenCalledTimes(2);
+  });
+
+  it("paints nothing while the page is hidden, and catches up when it shows", () => {
+    const { container, rerender } = render(<LevelTrace history={[10, 20]} threshold={70} />);
+    const frames = recorderOf(container.querySelector(".level-trace__canvas")).frames;
+    const drawn = frames.length;
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    rerender(<LevelTrace history={[10, 20, 90]} threshold={70} />);
+    expect(frames).toHaveLength(drawn);
+    hidden.mockReturnValue(false);
+    act(() => {
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    expect(frames).toHaveLength(drawn + 1);
+    const dot = frames[drawn]!.filter((p) => p.kind === "fill").at(-1)!;
+    expect(dot.path[0]!.slice(1, 3)).toEqual([400, expect.closeTo(72 - 0.9 * 72, 9)]);
   });
 
   it("follows the store's history without a React render, at the screen's pixels", () => {
