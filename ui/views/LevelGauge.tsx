@@ -10,7 +10,7 @@ import type { Zone } from "../engine/types";
 import { buildZoneTable } from "../engine/zones";
 import { formatStreak } from "./format";
 import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./meterGeometry";
-import { GaugeDrawList, Painter } from "./meterDrawing";
+import { GaugeDrawList, Painter, type SpriteRoom } from "./meterDrawing";
 import { EasedValue } from "./easing";
 import {
   OWN_REDRAW_MS,
@@ -19,7 +19,14 @@ import {
   shownMotionValue,
   type GaugeMotion,
 } from "./gaugeMotion";
-import { FollowUp, devicePixels, fitBackingStore, themeColor, whenShown } from "./canvasSurface";
+import {
+  FollowUp,
+  devicePixels,
+  fitBackingStore,
+  offscreenCanvas,
+  themeColor,
+  whenShown,
+} from "./canvasSurface";
 import "./LevelGauge.css";
 
 export interface LevelGaugeProps {
@@ -60,6 +67,14 @@ class GaugeCanvas {
   private drawnDx = NaN;
   private drawnScale = NaN;
   private readonly followUp = new FollowUp(() => this.redraw());
+  // The glow is drawn once per size and copied: the canvas's square, at its pixels.
+  private readonly room: SpriteRoom = {
+    x: -GAUGE_CANVAS_MARGIN,
+    y: -GAUGE_CANVAS_MARGIN,
+    size: CANVAS_UNITS,
+    pixelsPerUnit: 1,
+    make: offscreenCanvas,
+  };
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -67,7 +82,7 @@ class GaugeCanvas {
     private readonly number: SVGTextElement,
   ) {
     this.pen = canvas.getContext("2d");
-    this.painter = this.pen && new Painter(this.pen);
+    this.painter = this.pen && new Painter(this.pen, this.room);
     this.limitColor = themeColor(canvas, "--zone-too-loud");
   }
 
@@ -124,6 +139,7 @@ class GaugeCanvas {
     if (!pen || !painter || !list) return;
     const dpr = devicePixels();
     const resized = fitBackingStore(this.canvas, CANVAS_UNITS, CANVAS_UNITS, dpr);
+    this.room.pixelsPerUnit = dpr;
     if (
       !resized &&
       list === this.drawnList &&

@@ -12,7 +12,7 @@ export interface RecordedGradient {
 export type PathStep = [string, ...number[]];
 
 export interface Painted {
-  kind: "stroke" | "fill";
+  kind: "stroke" | "fill" | "image";
   path: PathStep[];
   style: string | RecordedGradient;
   alpha: number;
@@ -21,6 +21,10 @@ export interface Painted {
   dash: number[];
   /** The transform in force: a, b, c, d, e, f. */
   transform: number[];
+  /** The clip paths in force, outermost first. */
+  clips: PathStep[][];
+  /** For an image: what was drawn, and where. */
+  image?: { source: unknown; rect: number[] };
 }
 
 export interface Recorder {
@@ -54,7 +58,8 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
   let path: PathStep[] = [];
   let dash: number[] = [];
   let transform: Matrix = [1, 0, 0, 1, 0, 0];
-  const saved: Matrix[] = [];
+  let clips: PathStep[][] = [];
+  const saved: { transform: Matrix; clips: PathStep[][]; alpha: number }[] = [];
   const pen = {
     recorder,
     strokeStyle: "#000000" as string | RecordedGradient,
@@ -74,10 +79,19 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
       transform = multiply(transform, [a, b, c, d, e, f]);
     },
     save() {
-      saved.push(transform);
+      saved.push({ transform, clips, alpha: pen.globalAlpha });
     },
     restore() {
-      transform = saved.pop() ?? transform;
+      const state = saved.pop();
+      if (!state) return;
+      ({ transform, clips } = state);
+      pen.globalAlpha = state.alpha;
+    },
+    clip() {
+      clips = [...clips, [...path]];
+    },
+    drawImage(source: unknown, x: number, y: number, w: number, h: number) {
+      paint("image", { source, rect: [x, y, w, h] });
     },
     setLineDash(segments: number[]) {
       dash = [...segments];
@@ -108,17 +122,19 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
       paint("fill");
     },
   };
-  function paint(kind: "stroke" | "fill") {
+  function paint(kind: Painted["kind"], image?: Painted["image"]) {
     if (recorder.frames.length === 0) recorder.frames.push([]);
     recorder.frames[recorder.frames.length - 1]!.push({
       kind,
       path: [...path],
-      style: kind === "stroke" ? pen.strokeStyle : pen.fillStyle,
+      style: kind === "fill" ? pen.fillStyle : pen.strokeStyle,
       alpha: pen.globalAlpha,
       width: pen.lineWidth,
       cap: pen.lineCap,
       dash: [...dash],
       transform: [...transform],
+      clips,
+      ...(image ? { image } : {}),
     });
   }
   return pen as unknown as CanvasRenderingContext2D & { recorder: Recorder };

@@ -86,3 +86,12 @@ export function whenShown(fn: () => void): () => void {
   document.addEventListener("visibilitychange", listener);
   return () => document.removeEventListener("visibilitychange", listener);
 }
+
+/** A canvas outside the page to draw a picture on once, or null where there is no 2D canvas. */
+export function offscreenCanvas(width: number, height: number) {
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const pen = canvas.getContext("2d");
+  return pen ? { pen, source: canvas } : null;
+}

@@ -9,7 +9,9 @@ import {
   withAlpha,
   type ArcOp,
   type DrawOp,
+  type GlowOp,
   type LineOp,
+  type SpriteRoom,
   type SegmentsOp,
 } from "./meterDrawing";
 import { recordingPen } from "./canvasRecorder";
@@ -19,8 +21,8 @@ const [SILENT, QUIET, GOOD, LOUD, TOO_LOUD] = table70.map((z) => z.color);
 const LIMIT = "#ff1744";
 const gaugeAt = (threshold: number) =>
   new GaugeDrawList(gaugeFigures(buildZoneTable(threshold), threshold), { limit: LIMIT });
-const byLayer = <T extends DrawOp>(ops: readonly DrawOp[], layer: string) =>
-  ops.filter((op) => op.layer === layer) as T[];
+const byLayer = <T extends DrawOp>(ops: readonly DrawOp[], ...layers: string[]) =>
+  ops.filter((op) => layers.includes(op.layer)) as T[];
 /** Length along the circle of an arc op, as the dash of the same arc would measure it. */
 const arcLength = (op: ArcOp) => (Math.max(0, op.to - op.from) / 360) * 2 * Math.PI * op.radius;
 
@@ -29,7 +31,7 @@ describe("gauge draw list", () => {
     const ops = gaugeAt(70).at(50, 50);
     expect(ops.map((op) => op.layer)).toEqual([
       ...Array(5).fill("track"),
-      ...Array(6).fill("glow"),
+      "glow",
       "level",
       ...Array(4).fill("ticks"),
       "limit",
@@ -98,15 +100,18 @@ describe("gauge draw list", () => {
   it("eases the arc's end but sizes the glow by the level it moves to, and follows the threshold", () => {
     // Shown at 30 on its way to 77: a glow of deviation 5 reaches 2.6 × 5 past each edge.
     const ops = gaugeAt(70).at(30, 77);
-    const glow = byLayer<ArcOp>(ops, "glow");
-    expect(glow.map((g) => g.width)).toEqual(
+    const [glow] = byLayer<GlowOp>(ops, "glow");
+    expect(glow!.strokes.map((g) => g.width)).toEqual(
       [2.6, 1.8, 1.3, 0.9, 0.55, 0.25].map((r) => expect.closeTo(14 + 2 * r * 5, 9)),
     );
-    expect(glow.map((g) => g.alpha)).toEqual([0.016, 0.047, 0.08, 0.114, 0.144, 0.161]);
-    for (const g of glow) expect(g.to).toBe(byLayer<ArcOp>(ops, "level")[0]!.to);
-    expect(glow[0]!.to).toBeCloseTo(216, 9);
+    expect(glow!.strokes.map((g) => g.opacity)).toEqual([0.016, 0.047, 0.08, 0.114, 0.144, 0.161]);
+    expect([glow!.from, glow!.fullTo, glow!.radius]).toEqual([135, 405, 90]);
+    expect(glow!.to).toBe(byLayer<ArcOp>(ops, "level")[0]!.to);
+    expect(glow!.to).toBeCloseTo(216, 9);
+    expect(glow!.paint).toBe(byLayer<ArcOp>(ops, "level")[0]!.paint);
     // The level arc and its glow vanish at once when the level drops to 0, wherever it stood.
-    for (const op of byLayer<ArcOp>(gaugeAt(70).at(30, 0), "level")) expect(op.to).toBe(op.from);
+    for (const op of byLayer<ArcOp | GlowOp>(gaugeAt(70).at(30, 0), "level", "glow"))
+      expect(op.to).toBe(op.from);
     // Threshold 100: the empty TOO_LOUD band is left out; limit and last tick at the arc's end.
     const at100 = gaugeAt(100).at(50, 50);
     expect(byLayer(at100, "track")).toHaveLength(4);
@@ -118,11 +123,15 @@ describe("gauge draw list", () => {
   it("rewrites the same operations on every redraw", () => {
     const list = gaugeAt(70);
     const first = list.at(20, 20);
-    const glow = byLayer(first, "glow");
+    const [glow] = byLayer<GlowOp>(first, "glow");
+    const strokes = glow!.strokes;
     const second = list.at(80, 80);
     expect(second).toBe(first);
-    expect(byLayer(second, "glow")).toEqual(glow);
-    expect(byLayer(second, "glow")[0]).toBe(glow[0]);
+    expect(byLayer(second, "glow")[0]).toBe(glow);
+    // The strokes of one deviation are one list, kept: the painter keys its copies by it.
+    expect(glow!.strokes).not.toBe(strokes);
+    list.at(20, 20);
+    expect(glow!.strokes).toBe(strokes);
   });
 });
 
@@ -327,6 +336,95 @@ describe("painter", () => {
       ["moveTo", 0, 21.6],
       ["lineTo", 400, 21.6],
     ]);
+  });
+
+  describe("the glow", () => {
+    const list = () => gaugeAt(70);
+    /** A room whose pictures are recording pens, and the pens it made. */
+    const room = (pixelsPerUnit = 1) => {
+      const made: ReturnType<typeof recordingPen>[] = [];
+      const r: SpriteRoom = {
+        x: -4,
+        y: -4,
+        size: 228,
+        pixelsPerUnit,
+        make(width, height) {
+          const pen = recordingPen();
+          made.push(pen);
+          return { pen, source: { width, height } as unknown as CanvasImageSource };
+        },
+      };
+      return { r, made };
+    };
+    const glowOf = (ops: readonly DrawOp[]) => byLayer<GlowOp>(ops, "glow")[0]!;
+
+    it("strokes every layer along the arc where it has no room for a copy", () => {
+      const pen = recordingPen();
+      const glow = glowOf(list().at(50, 50));
+      new Painter(pen).paint([glow]);
+      const strokes = pen.recorder.last();
+      expect(strokes.map((p) => [p.width, p.alpha, p.cap])).toEqual(
+        glow.strokes.map((s) => [s.width, s.opacity, "round"]),
+      );
+      for (const p of strokes)
+        expect(p.path).toEqual([["arc", 110, 110, 90, canvasAngle(135), canvasAngle(270), 0]]);
+    });
+
+    it("draws the whole glow once, and copies it cut at the arc's end with the round end anew", () => {
+      const pen = recordingPen();
+      const { r, made } = room();
+      const painter = new Painter(pen, r);
+      const drawList = list();
+      painter.paint([glowOf(drawList.at(50, 50))]);
+      // The picture: all six layers over the full arc, in drawing units shifted by the margin.
+      expect(made).toHaveLength(1);
+      const sprite = made[0]!.recorder.last();
+      expect(sprite.map((p) => p.width)).toEqual(
+        glowOf(drawList.at(50, 50)).strokes.map((s) => s.width),
+      );
+      for (const p of sprite) {
+        expect(p.path).toEqual([["arc", 110, 110, 90, canvasAngle(135), canvasAngle(405), 0]]);
+        expect(p.transform).toEqual([1, 0, 0, 1, 4, 4]);
+        expect(p.style).toMatchObject({ vector: [20, 20, expect.closeTo(173.64, 2), 200] });
+      }
+      const [image, ...caps] = pen.recorder.last();
+      expect(image!.kind).toBe("image");
+      expect(image!.image!.rect).toEqual([-4, -4, 228, 228]);
+      // Cut along the radius at 270° (9 o'clock): a wedge from 3 o'clock round to there.
+      expect(image!.clips).toEqual([
+        [
+          ["moveTo", 110, 110],
+          ["arc", 110, 110, 220, canvasAngle(90), canvasAngle(270), 0],
+          ["closePath"],
+        ],
+      ]);
+      // The round ends: a short piece of each layer up to the end, kept to the far side of the
+      // cut. At 9 o'clock the arc heads up, so that is the square above the radius y = 110,
+      // reaching 34 units each way from the end point (20, 110).
+      expect(caps).toHaveLength(6);
+      for (const p of caps) {
+        expect(p.path).toEqual([["arc", 110, 110, 90, canvasAngle(269), canvasAngle(270), 0]]);
+        expect(p.clips).toHaveLength(1);
+        expect(p.clips[0]!.slice(0, 4).map(([, x, y]) => [x, y])).toEqual(
+          [
+            [54, 110],
+            [-14, 110],
+            [-14, 76],
+            [54, 76],
+          ].map(([x, y]) => [expect.closeTo(x!, 9), expect.closeTo(y!, 9)]),
+        );
+      }
+      // Later redraws of the same glow copy the same picture; another deviation, or another
+      // pixel size, draws its own.
+      painter.paint([glowOf(drawList.at(60, 50))]);
+      expect(made).toHaveLength(1);
+      painter.paint([glowOf(drawList.at(95, 95))]);
+      expect(made).toHaveLength(2);
+      r.pixelsPerUnit = 2;
+      painter.paint([glowOf(drawList.at(95, 95))]);
+      expect(made).toHaveLength(3);
+      expect(made[2]!.recorder.last()[0]!.transform).toEqual([2, 0, 0, 2, 8, 8]);
+    });
   });
 
   it("fills the trace's area with its paint spread over the area's box", () => {

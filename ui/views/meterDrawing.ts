@@ -11,6 +11,7 @@ import {
   GAUGE_RADIUS,
   GAUGE_START_ANGLE,
   GAUGE_STROKE,
+  GAUGE_SWEEP,
   TRACE_GRID_LEVELS,
   TRACE_HEIGHT,
   TRACE_WIDTH,
@@ -20,6 +21,7 @@ import {
   traceY,
   zoneIndexFor,
   type GaugeFigures,
+  type GlowLayer,
 } from "./meterGeometry";
 
 // ---- Operations ----------------------------------------------------------------------------
@@ -61,6 +63,21 @@ export interface ArcOp extends StrokeStyle {
   from: number;
   /** Nothing is drawn while `to` is not past `from`. */
   to: number;
+}
+
+/**
+ * The level arc's glow: wider, fainter strokes of the arc stacked widest first, each with round
+ * caps, from `from` to `to` on the circle that ends at `fullTo` when the arc is full.
+ */
+export interface GlowOp {
+  kind: "glow";
+  layer: string;
+  paint: Paint;
+  radius: number;
+  from: number;
+  to: number;
+  fullTo: number;
+  strokes: readonly GlowLayer[];
 }
 
 export interface LineOp extends StrokeStyle {
@@ -111,7 +128,7 @@ export interface DiscOp {
   radius: number;
 }
 
-export type DrawOp = ArcOp | LineOp | PolylineOp | AreaOp | SegmentsOp | DiscOp;
+export type DrawOp = ArcOp | GlowOp | LineOp | PolylineOp | AreaOp | SegmentsOp | DiscOp;
 
 const SOLID: readonly number[] = Object.freeze([]);
 
@@ -135,7 +152,7 @@ const TICK_COLOR = "#ffffff";
 /** The gauge's arc and marks, back to front: track, glow, level arc, ticks, limit marker. */
 export class GaugeDrawList {
   readonly ops: readonly DrawOp[];
-  private readonly glow: ArcOp[];
+  private readonly glow: GlowOp;
   private readonly level: ArcOp;
 
   constructor(figures: GaugeFigures, palette: GaugePalette) {
@@ -158,19 +175,27 @@ export class GaugeDrawList {
       y1: ARC_GRADIENT_VECTOR.y2,
       stops: figures.stops.map((s) => ({ offset: s.offset / 100, color: s.color })),
     };
-    const levelArc = (layer: string, width: number, alpha: number): ArcOp => ({
-      kind: "arc",
-      layer,
+    this.glow = {
+      kind: "glow",
+      layer: "glow",
       paint: gradient,
-      alpha,
-      width,
+      radius: GAUGE_RADIUS,
+      from: GAUGE_START_ANGLE,
+      to: GAUGE_START_ANGLE,
+      fullTo: GAUGE_START_ANGLE + GAUGE_SWEEP,
+      strokes: glowLayers(0),
+    };
+    this.level = {
+      kind: "arc",
+      layer: "level",
+      paint: gradient,
+      alpha: 1,
+      width: GAUGE_STROKE,
       cap: "round",
       radius: GAUGE_RADIUS,
       from: GAUGE_START_ANGLE,
       to: GAUGE_START_ANGLE,
-    });
-    this.glow = glowLayers(0).map((l) => levelArc("glow", l.width, l.opacity));
-    this.level = levelArc("level", GAUGE_STROKE, 1);
+    };
     const ticks: LineOp[] = figures.ticks.map((t) => ({
       kind: "line",
       layer: "ticks",
@@ -191,7 +216,7 @@ export class GaugeDrawList {
       dash: SOLID,
       ...figures.limitLine,
     };
-    this.ops = [...track, ...this.glow, this.level, ...ticks, limit];
+    this.ops = [...track, this.glow, this.level, ...ticks, limit];
   }
 
   /**
@@ -200,13 +225,8 @@ export class GaugeDrawList {
    */
   at(shown: number, target: number): readonly DrawOp[] {
     const to = target > 0 ? angleOf(Math.min(100, Math.max(0, shown))) : GAUGE_START_ANGLE;
-    const layers = glowLayers(target);
-    for (let i = 0; i < this.glow.length; i++) {
-      const op = this.glow[i]!;
-      op.width = layers[i]!.width;
-      op.alpha = layers[i]!.opacity;
-      op.to = to;
-    }
+    this.glow.strokes = glowLayers(target);
+    this.glow.to = to;
     this.level.to = to;
     return this.ops;
   }
@@ -382,11 +402,14 @@ export type Pen = Pick<
   | "closePath"
   | "stroke"
   | "fill"
+  | "clip"
   | "save"
   | "restore"
   | "transform"
+  | "setTransform"
   | "setLineDash"
   | "createLinearGradient"
+  | "drawImage"
   | "strokeStyle"
   | "fillStyle"
   | "globalAlpha"
@@ -402,14 +425,43 @@ export function canvasAngle(deg: number): number {
 }
 
 /**
+ * Where the painter may keep pictures it draws once and copies after: the drawing-unit square
+ * they cover, the device pixels per unit, and how to make a canvas of a given pixel size.
+ */
+export interface SpriteRoom {
+  x: number;
+  y: number;
+  size: number;
+  pixelsPerUnit: number;
+  make(width: number, height: number): { pen: Pen; source: CanvasImageSource } | null;
+}
+
+interface Sprite {
+  paint: Paint;
+  pixelsPerUnit: number;
+  source: CanvasImageSource;
+}
+
+/** How far the glow's wedge reaches from the centre: past the widest glow's outer edge. */
+const WEDGE_RADIUS = 2 * GAUGE_CENTER;
+/** Side of the square past the arc's end that holds its round end and that end's glow. */
+const CAP_REACH = GAUGE_STROKE + 20;
+
+/**
  * Paints draw lists on one canvas context. Gradients are made once per paint and kept; the
- * dash pattern is set only when it changes.
+ * dash pattern is set only when it changes. With room for sprites, the glow's stacked strokes
+ * are drawn once over the whole arc and copied after, cut at the arc's end, with only its
+ * round end drawn anew: the stacked wide strokes were most of a redraw's time.
  */
 export class Painter {
   private readonly gradients = new WeakMap<LinearPaint, CanvasGradient>();
+  private readonly sprites = new Map<readonly GlowLayer[], Sprite>();
   private dash: readonly number[] | null = null;
 
-  constructor(private readonly pen: Pen) {}
+  constructor(
+    private readonly pen: Pen,
+    private readonly room: SpriteRoom | null = null,
+  ) {}
 
   paint(ops: readonly DrawOp[]): void {
     for (const op of ops) this.paintOp(op);
@@ -426,12 +478,16 @@ export class Painter {
     return g;
   }
 
-  private stroke(s: StrokeStyle, dash: readonly number[]): void {
-    const pen = this.pen;
+  private setDash(dash: readonly number[]): void {
     if (this.dash !== dash) {
-      pen.setLineDash(dash as number[]);
+      this.pen.setLineDash(dash as number[]);
       this.dash = dash;
     }
+  }
+
+  private stroke(s: StrokeStyle, dash: readonly number[]): void {
+    const pen = this.pen;
+    this.setDash(dash);
     pen.strokeStyle = this.style(s.paint);
     pen.globalAlpha = s.alpha;
     pen.lineWidth = s.width;
@@ -439,9 +495,99 @@ export class Painter {
     pen.stroke();
   }
 
+  /** The glow's strokes on `pen` with `paint`, from `from` to `to`. */
+  private static glowStrokes(
+    pen: Pen,
+    paint: string | CanvasGradient,
+    op: GlowOp,
+    from: number,
+    to: number,
+  ): void {
+    pen.strokeStyle = paint;
+    pen.lineCap = "round";
+    for (const s of op.strokes) {
+      pen.beginPath();
+      pen.arc(GAUGE_CENTER, GAUGE_CENTER, op.radius, canvasAngle(from), canvasAngle(to));
+      pen.globalAlpha = s.opacity;
+      pen.lineWidth = s.width;
+      pen.stroke();
+    }
+  }
+
+  private sprite(op: GlowOp): Sprite | null {
+    const room = this.room;
+    if (!room) return null;
+    const kept = this.sprites.get(op.strokes);
+    if (kept && kept.paint === op.paint && kept.pixelsPerUnit === room.pixelsPerUnit) return kept;
+    const k = room.pixelsPerUnit;
+    const side = Math.max(1, Math.round(room.size * k));
+    const made = room.make(side, side);
+    if (!made) return null;
+    const { pen } = made;
+    pen.setTransform(k, 0, 0, k, -room.x * k, -room.y * k);
+    const paint = op.paint;
+    let style: string | CanvasGradient;
+    if (typeof paint === "string") style = paint;
+    else {
+      style = pen.createLinearGradient(paint.x0, paint.y0, paint.x1, paint.y1);
+      for (const s of paint.stops) style.addColorStop(s.offset, s.color);
+    }
+    Painter.glowStrokes(pen, style, op, op.from, op.fullTo);
+    const sprite = { paint, pixelsPerUnit: k, source: made.source };
+    this.sprites.set(op.strokes, sprite);
+    return sprite;
+  }
+
+  private glow(op: GlowOp): void {
+    if (op.to <= op.from) return;
+    const sprite = this.sprite(op);
+    const pen = this.pen;
+    this.setDash(SOLID);
+    if (!sprite) {
+      Painter.glowStrokes(pen, this.style(op.paint), op, op.from, op.to);
+      return;
+    }
+    const room = this.room!;
+    // The whole glow, cut along the radius at the arc's end: the start's round end lies inside
+    // the wedge, which opens at 3 o'clock on the gauge's open side.
+    pen.save();
+    pen.beginPath();
+    pen.moveTo(GAUGE_CENTER, GAUGE_CENTER);
+    pen.arc(GAUGE_CENTER, GAUGE_CENTER, WEDGE_RADIUS, canvasAngle(90), canvasAngle(op.to));
+    pen.closePath();
+    pen.clip();
+    pen.globalAlpha = 1;
+    pen.drawImage(sprite.source, room.x, room.y, room.size, room.size);
+    pen.restore();
+    // Past that radius only the round ends of the strokes reach: drawn anew, on that side alone.
+    const rad = canvasAngle(op.to);
+    const ux = Math.cos(rad);
+    const uy = Math.sin(rad);
+    const ex = GAUGE_CENTER + op.radius * ux;
+    const ey = GAUGE_CENTER + op.radius * uy;
+    // Along the arc (clockwise) and along the radius.
+    const tx = -uy * CAP_REACH;
+    const ty = ux * CAP_REACH;
+    const rx = ux * CAP_REACH;
+    const ry = uy * CAP_REACH;
+    pen.save();
+    pen.beginPath();
+    pen.moveTo(ex - rx, ey - ry);
+    pen.lineTo(ex + rx, ey + ry);
+    pen.lineTo(ex + rx + tx, ey + ry + ty);
+    pen.lineTo(ex - rx + tx, ey - ry + ty);
+    pen.closePath();
+    pen.clip();
+    Painter.glowStrokes(pen, this.style(op.paint), op, Math.max(op.from, op.to - 1), op.to);
+    pen.restore();
+  }
+
   private paintOp(op: DrawOp): void {
     const pen = this.pen;
     switch (op.kind) {
+      case "glow":
+        this.glow(op);
+        return;
       case "arc":
         if (op.to <= op.from) return;
         pen.beginPath();
