@@ -42,7 +42,7 @@ export interface LevelGaugeProps {
 const ARC_EASE_MS = 80;
 
 /** Drawing units around the 220-unit square that the glow and the round caps reach into. */
-export const GAUGE_CANVAS_MARGIN = 4;
+const GAUGE_CANVAS_MARGIN = 4;
 const CANVAS_UNITS = GAUGE_SIZE + 2 * GAUGE_CANVAS_MARGIN;
 
 /**
