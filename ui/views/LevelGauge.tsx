@@ -22,7 +22,7 @@ import {
   type GlowLayer,
 } from "./meterGeometry";
 import { useEased } from "./easing";
-import { useGaugeMotion, type GaugeMotion } from "./gaugeMotion";
+import { useGaugeMotion, type GaugeMotion } from "./motion";
 import { useSvgId } from "./svgId";
 import "./LevelGauge.css";
 
