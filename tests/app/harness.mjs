@@ -828,6 +828,16 @@ export async function skipSetup(driver) {
   await waitFor("the main view", () => driver.execute(`return Boolean(${buttonByText("Start")})`));
 }
 
+// From the idle main view, Start opens the warm-up; its own Start begins monitoring, as a user
+// who does not wait for the breathing does.
+export async function startMonitoring(driver) {
+  await driver.execute(`${buttonByText("Start")}.click()`);
+  await waitFor("the warm-up", () =>
+    driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
+  );
+  await driver.execute(`${buttonByText("Start")}.click()`);
+}
+
 // Starts the program under WebDriver and waits for the page to be ours and loaded, then passes
 // the calibration wizard to the main view (`wizard: true` leaves the page at the wizard).
 export async function launchWithDriver(env, port, { bin, wizard = false } = {}) {

@@ -8,7 +8,14 @@
 // labels appear once capture has run, whatever the program answers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { Env, buttonByText, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+import {
+  Env,
+  buttonByText,
+  launchWithDriver,
+  skipSetup,
+  startMonitoring,
+  waitFor,
+} from "./harness.mjs";
 
 let env;
 let driver;
@@ -42,7 +49,7 @@ test("a tone into the virtual microphone shows as the page's level, and silence 
   assert.equal(await level(), 0);
   const tone = await env.playTone({ frequency: 1000, seconds: 60, volume: 0.6 });
   try {
-    await driver.execute(`${startButton}.click()`);
+    await startMonitoring(driver);
     // The analyser reads zeros for a second or two after capture starts.
     const loud = await waitFor("a level from the tone", async () => {
       const now = await level();
@@ -118,6 +125,12 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   const skip = await spot("Skip Setup");
   await skipSetup(driver);
   const start = await spot("Start", 8);
+  // Start opens the warm-up, whose own Start (drawn elsewhere) begins monitoring.
+  await driver.execute(`${startButton}.click()`);
+  await waitFor("the warm-up", () =>
+    driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
+  );
+  const warmStart = await spot("Start", 8);
 
   // The program refuses to close its window, so the session cannot end it; ending the driver does.
   await driver.deleteSession().catch(() => {});
@@ -149,6 +162,10 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   );
   assert.equal(await env.captureStreams(), 0, "nothing captures before Start");
   await clickAt(start);
+  await env.xdotool("mousemove", 0, 0);
+  await waitFor("the warm-up's Start button", () => painted(warmStart));
+  assert.equal(await env.captureStreams(), 0, "the warm-up does not capture");
+  await clickAt(warmStart);
   await waitFor("the program to capture from the microphone", async () => {
     return (await env.captureStreams()) === 1;
   });

@@ -165,7 +165,14 @@ const LimitMarker = memo(function LimitMarker({ figures }: { figures: GaugeFigur
 
 const LevelNumber = memo(function LevelNumber({ level, color }: { level: number; color: string }) {
   return (
-    <text className="level-gauge__number" x={GAUGE_CENTER} y={100} textAnchor="middle" fill={color}>
+    <text
+      className="level-gauge__number"
+      data-testid="live-level"
+      x={GAUGE_CENTER}
+      y={100}
+      textAnchor="middle"
+      fill={color}
+    >
       {Math.round(level)}
     </text>
   );
@@ -177,6 +184,7 @@ const ZoneName = memo(function ZoneName({ zone }: { zone: Zone }) {
   return (
     <text
       className="level-gauge__zone"
+      data-testid="live-zone"
       x={GAUGE_CENTER}
       y={120}
       textAnchor="middle"
