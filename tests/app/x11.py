@@ -94,6 +94,33 @@ def colours(d, win):
     return {"count": len(found), "only": only}
 
 
+def first_paint(d, pid, least):
+    """Waits for the program's main window and then for it to show at least `least` colours
+    among a sample of its pixels; prints that moment on the monotonic clock, which Node's
+    process.hrtime reads too."""
+    import time
+
+    while True:
+        win = find_main(d, pid)
+        if win:
+            break
+        time.sleep(0.002)
+    while True:
+        try:
+            geo = win.get_geometry()
+            image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
+            data = image.data
+            # Every 61st pixel: cheap enough to look every few milliseconds, and text alone
+            # brings dozens of shades into such a sample.
+            found = {bytes(data[i : i + 3]) for i in range(0, len(data), 4 * 61)}
+            if len(found) >= least:
+                print(json.dumps({"at": time.monotonic(), "colours": len(found)}))
+                return
+        except (error.BadMatch, error.BadDrawable):  # not mapped yet
+            pass
+        time.sleep(0.002)
+
+
 def watch_geometry(d, win):
     """One JSON line per change of the window's place, size or size hints, as the X server
     reports it, until the window is destroyed. The first line tells that watching has begun, so
@@ -188,6 +215,8 @@ def main():
         watch(d)
     elif command == "watchgeometry":
         watch_geometry(d, d.create_resource_object("window", int(sys.argv[2])))
+    elif command == "firstpaint":
+        first_paint(d, int(sys.argv[2]), int(sys.argv[3]))
     elif command == "colours":
         print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
     elif command == "close":
