@@ -25,6 +25,7 @@ const { values: opt } = parseArgs({
     env: { type: "string", multiple: true, default: [] },
     signal: { type: "string", default: "speech" },
     phases: { type: "string", default: "idle,main,mini,hidden" },
+    launches: { type: "string", default: "6" },
   },
 });
 const SECONDS = Number(opt.seconds);
@@ -42,6 +43,7 @@ const GOALS = {
   idle: { percent: 0.5 },
 };
 const PSS_GOAL_MB = 250;
+const FIRST_PAINT_GOAL_MS = 500; // a warm start, to the wizard's first painted frame
 const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
 
 // ---- process trees, CPU and PSS from /proc ----
@@ -209,6 +211,46 @@ async function clickStart(env, win) {
   await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
   await env.xdotool("click", "1");
   await env.xdotool("mousemove", 1270, 790); // no hover look while measuring
+  return spot;
+}
+
+// From idle, Start opens the warm-up, whose own Start, drawn lower, begins monitoring; the
+// green button then gives way to Pause and Stop.
+async function startMonitoring(env, win) {
+  const idle = await clickStart(env, win);
+  await waitFor(
+    "the warm-up's Start button",
+    async () => {
+      const spot = findStart(await capture(env, win.id));
+      return spot && spot.y !== idle.y;
+    },
+    { timeout: 30000, interval: 300 },
+  );
+  await clickStart(env, win);
+  await waitFor("monitoring", async () => !findStart(await capture(env, win.id)), {
+    timeout: 30000,
+    interval: 300,
+  });
+}
+
+// Milliseconds from starting the program to the first frame of the calibration wizard on
+// screen: the watcher looks at the window every few milliseconds from before the start, and
+// both sides read the same monotonic clock.
+async function timeToFirstPaint(env) {
+  const watcher = env.spawn("/usr/bin/python3", [
+    join(import.meta.dirname, "..", "tests", "app", "x11.py"),
+    "firstpaint",
+    "0",
+    "16",
+  ]);
+  await waitFor("the paint watcher", () => watcher.output.startsWith("ready"));
+  const app = await env.launch();
+  await watcher.exited;
+  const { at } = JSON.parse(watcher.output.split("\n")[1]);
+  const ms = at * 1000 - Number(app.startedAt) / 1e6;
+  await env.clickTray("Quit");
+  await app.exited;
+  return ms;
 }
 
 // ---- the run ----
@@ -248,6 +290,13 @@ try {
     return stdout.trim().split("\n").filter(Boolean).at(-1);
   });
   await env.xdotool("windowmove", pavuWin, 600, 40); // beside the program, not over it
+
+  // Start-up: the first launch fills the caches; the later ones are the warm starts.
+  const paints = [];
+  for (let i = 0; i < Number(opt.launches); i++) {
+    paints.push(await timeToFirstPaint(env));
+    console.error(`  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`);
+  }
 
   const app = await env.launch([], appVars);
   const win = app.window;
@@ -289,7 +338,7 @@ try {
   await shot("idle");
   if (PHASES.has("idle")) for (let i = 0; i < REPEATS; i++) await record("idle");
 
-  await clickStart(env, win);
+  await startMonitoring(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
   // One extra window per monitoring phase, in the first round, while perf samples the program.
   const profile = async (name, round) => {
@@ -392,6 +441,18 @@ try {
         .map(([n, v]) => `${n} ${v.toFixed(1)}`)
         .join(", "),
   );
+  if (paints.length > 1) {
+    const warm = median(paints.slice(1));
+    const paintMet = warm <= FIRST_PAINT_GOAL_MS;
+    allMet &&= paintMet;
+    out(
+      `Start to the wizard's first painted frame: first start ${paints[0].toFixed(0)} ms, ` +
+        `warm starts median ${warm.toFixed(0)} ms (${paints
+          .slice(1)
+          .map((p) => p.toFixed(0))
+          .join(", ")}; goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${paintMet ? "yes" : "NO"})`,
+    );
+  }
   out(allMet ? "All goals met." : "Not every goal is met.");
   console.log(lines.join("\n"));
   if (opt.screenshots) await writeFile(join(opt.screenshots, "report.md"), lines.join("\n") + "\n");

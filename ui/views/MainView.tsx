@@ -53,7 +53,8 @@ export function alertStyle(tier: number, elapsedMs: number | undefined): CSSProp
   const p = elapsedMs === undefined ? 0 : motionValue(pulse, elapsedMs);
   const style: CSSProperties = { boxShadow: pulseShadow(p) };
   if (tier >= 3 && elapsedMs !== undefined) {
-    style.transform = `translateX(${motionValue("alertShake", elapsedMs).toFixed(2)}px)`;
+    const px = Math.round(motionValue("alertShake", elapsedMs) * 100) / 100;
+    style.transform = `translateX(${px.toFixed(2)}px)`;
   }
   return style;
 }

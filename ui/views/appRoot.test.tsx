@@ -6,6 +6,7 @@ import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { MonitorState } from "../engine/types";
 import { HISTORY_KEY } from "../sessions/history";
 import { AppRoot } from "./AppRoot";
+import { alertStyle } from "./MainView";
 import { CrashGuard } from "./CrashGuard";
 import { RootController, type Monitor } from "./rootController";
 import { useMonitor } from "./useMonitor";
@@ -547,5 +548,43 @@ describe("the crash screen", () => {
     expect(screen.getByText("An unexpected error occurred.")).toBeTruthy();
     await click("Reload App");
     expect(reload).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("the main column's alert look", () => {
+  const BORDER = "inset 0 0 0 2px var(--zone-too-loud)";
+  const pulse = (border: string, glow: string, alpha: string) =>
+    `inset 0 0 0 ${border}px var(--zone-too-loud), 0 0 ${glow}px rgba(255, 23, 68, ${alpha})`;
+  const REST = pulse("2.00", "8.00", "0.300");
+  const PEAK = pulse("3.00", "20.00", "0.700");
+
+  it.each([
+    ["tier 0", 0, 300, {}],
+    ["tier 1: a steady border", 1, 300, { boxShadow: BORDER }],
+    ["tier 2 at rest", 2, 0, { boxShadow: REST }],
+    ["tier 2 at its midpoint", 2, 500, { boxShadow: PEAK }],
+    ["tier 2 a cycle on", 2, 1000, { boxShadow: REST }],
+    ["tier 3 at its midpoint", 3, 250, { boxShadow: PEAK }],
+    ["tier 3 half way through the shake", 3, 200, { transform: "translateX(0.00px)" }],
+    ["tier 3 at a quarter of the shake", 3, 100, { transform: "translateX(-2.00px)" }],
+    ["tier 3 at three quarters of the shake", 3, 300, { transform: "translateX(2.00px)" }],
+    ["tier 2, reduced motion: the border and glow at rest", 2, undefined, { boxShadow: REST }],
+    ["tier 3, reduced motion: no shake", 3, undefined, { boxShadow: REST }],
+  ])("%s", (_, tier, elapsed, want) => {
+    const style = alertStyle(tier, elapsed);
+    expect(style).toMatchObject(want);
+    if (elapsed === undefined || tier < 3) expect(style.transform).toBeUndefined();
+  });
+
+  it("applies the zone's background and the tier only while monitoring", async () => {
+    await mount();
+    const column = () => document.querySelector<HTMLElement>(".main-view")!;
+    await act(() => monitorStore.setState({ effectiveTier: 1 }));
+    expect([column().style.background, column().style.boxShadow]).toEqual(["", ""]);
+    await act(() => monitorStore.setState({ isActive: true }));
+    expect(column().style.boxShadow).toBe(BORDER);
+    expect(column().style.background).toMatch(/#0a1f12|rgb\(10, 31, 18\)/); // SILENT's
+    await act(() => monitorStore.setState({ isActive: false }));
+    expect([column().style.background, column().style.boxShadow]).toEqual(["", ""]);
   });
 });
