@@ -201,10 +201,22 @@ function findStart(image) {
   return best;
 }
 
+// The idle main view runs past the window's foot: the user scrolls down to the controls.
+async function scrollDown(env, win) {
+  const g = await env.geometry(win.id);
+  const x = Math.round(g.x + g.width / 2);
+  const y = Math.round(g.y + g.height / 2);
+  await env.xdotool("mousemove", x, y, "click", "--repeat", "10", "--delay", "20", "5");
+  await env.xdotool("mousemove", 1270, 790);
+}
+
 async function clickStart(env, win) {
   const spot = await waitFor(
     "the Start button",
-    async () => findStart(await capture(env, win.id)),
+    async () => {
+      await scrollDown(env, win);
+      return findStart(await capture(env, win.id));
+    },
     { timeout: 30000, interval: 500 },
   );
   const g = await env.geometry(win.id);
@@ -221,6 +233,7 @@ async function startMonitoring(env, win) {
   await waitFor(
     "the warm-up's Start button",
     async () => {
+      await scrollDown(env, win);
       const spot = findStart(await capture(env, win.id));
       return spot && spot.y !== idle.y;
     },
@@ -295,7 +308,9 @@ try {
   const paints = [];
   for (let i = 0; i < Number(opt.launches); i++) {
     paints.push(await timeToFirstPaint(env));
-    console.error(`  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`);
+    console.error(
+      `  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`,
+    );
   }
 
   const app = await env.launch([], appVars);
@@ -324,10 +339,11 @@ try {
 
   // Every launch opens on the calibration wizard; its first screen's only controls are Next and
   // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while
-  // the main view's Start is not yet in sight.
+  // the main view's Start, at the foot of the scrolled view, is not yet in sight.
   await waitFor(
     "the main view past the wizard",
     async () => {
+      await scrollDown(env, win);
       if (findStart(await capture(env, win.id))) return true;
       await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
       return false;

@@ -124,13 +124,21 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   const next = await spot("Next", 8);
   const skip = await spot("Skip Setup");
   await skipSetup(driver);
+  // Below the recommendation the main view runs past the window's foot: the user scrolls down
+  // to its Start, which opens the warm-up, whose own Start (drawn elsewhere) begins monitoring.
+  const scrolledDown = () =>
+    driver.executeAsync(`const view = document.querySelector(".main-view");
+      view.scrollTop = view.scrollHeight;
+      requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  await scrolledDown();
   const start = await spot("Start", 8);
-  // Start opens the warm-up, whose own Start (drawn elsewhere) begins monitoring.
   await driver.execute(`${startButton}.click()`);
   await waitFor("the warm-up", () =>
     driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
   );
+  await scrolledDown();
   const warmStart = await spot("Start", 8);
+  const middle = await driver.execute(`return { x: innerWidth / 2, y: innerHeight / 2 };`);
 
   // The program refuses to close its window, so the session cannot end it; ending the driver does.
   await driver.deleteSession().catch(() => {});
@@ -153,7 +161,11 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   });
   await clickAt(skip);
   await env.xdotool("mousemove", 0, 0);
-  await waitFor("the page to show its Start button", () => painted(start));
+  await waitFor("the main view, scrolled to its Start button", async () => {
+    await clickAt(middle, "5");
+    await env.xdotool("mousemove", 0, 0);
+    return painted(start);
+  });
   // The main view's microphone selector asks for access once to learn the devices' names and
   // stops its tracks at once. Whether that short capture ever reaches the audio daemon depends on
   // how far WebKit's capture pipeline got before the stop, so it is not counted here; the test
@@ -163,8 +175,11 @@ test("without WebDriver, the program itself grants its page the microphone", asy
     async () => captures.closed() >= captures.opened() && (await env.captureStreams()) === 0,
   );
   await clickAt(start);
-  await env.xdotool("mousemove", 0, 0);
-  await waitFor("the warm-up's Start button", () => painted(warmStart));
+  await waitFor("the warm-up's Start button, scrolled to", async () => {
+    await clickAt(middle, "5");
+    await env.xdotool("mousemove", 0, 0);
+    return painted(warmStart);
+  });
   assert.equal(await env.captureStreams(), 0, "the warm-up does not capture");
   await clickAt(warmStart);
   await env.xdotool("mousemove", 0, 0);

@@ -95,12 +95,19 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   // 2. Skip Setup: the main view, with the limit the settings file holds.
   await click("Skip Setup", buttonByText("Skip Setup"));
   await waitFor("the main view", () => page(visible(".main-view")));
-  assert.equal(await page(`document.querySelector(".threshold-slider__label").textContent`), "Limit: 62");
+  assert.equal(
+    await page(`document.querySelector(".threshold-slider__label").textContent`),
+    "Limit: 62",
+  );
 
   // 3. Space opens the warm-up; a second Space starts monitoring.
   await key("space");
   await waitFor("the warm-up", () => page(visible('[data-testid="warmup"]')));
-  assert.equal(await page(`Boolean(${buttonByText("Stop")})`), false, "the warm-up alone starts nothing");
+  assert.equal(
+    await page(`Boolean(${buttonByText("Stop")})`),
+    false,
+    "the warm-up alone starts nothing",
+  );
   await key("space");
   await waitFor("monitoring", () => page(`Boolean(${buttonByText("Stop")})`));
 
@@ -110,7 +117,9 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   await waitFor(
     "the level to rise with speech and fall in a pause",
     async () => {
-      const level = Number(await page(`document.querySelector('[data-testid="live-level"]').textContent`));
+      const level = Number(
+        await page(`document.querySelector('[data-testid="live-level"]').textContent`),
+      );
       seen.add(level);
       if (level > peak) {
         peak = level;
@@ -122,7 +131,9 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   );
 
   // 5. Space stops: the summary shows and the session is stored.
-  await waitFor("a counted second", () => page(`document.querySelector('[data-testid="session-timer"]')?.textContent >= "00:02"`));
+  await waitFor("a counted second", () =>
+    page(`document.querySelector('[data-testid="session-timer"]')?.textContent >= "00:02"`),
+  );
   await key("space");
   await waitFor("the summary", () => page(visible('[data-testid="session-summary"]')));
   const first = await history();
@@ -132,19 +143,28 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     await page(`document.querySelector('[data-testid="summary-score"]').textContent`),
     String(first[0].score),
   );
-  assert.equal(await page(`document.querySelector(".summary__vs")`), null, "nothing to compare yet");
+  assert.equal(
+    await page(`document.querySelector(".summary__vs")`),
+    null,
+    "nothing to compare yet",
+  );
   await shot("summary");
 
   // 6. Done, then a second session: its summary compares with the first.
   await click("Done", `document.querySelector(".summary__done")`);
-  await waitFor("the summary closed", async () => !(await page(visible('[data-testid="session-summary"]'))));
+  await waitFor(
+    "the summary closed",
+    async () => !(await page(visible('[data-testid="session-summary"]'))),
+  );
   await key("space");
   await waitFor("the warm-up", () => page(visible('[data-testid="warmup"]')));
   await key("space");
   await waitFor("monitoring", () => page(`Boolean(${buttonByText("Stop")})`));
   const resumedFrom = first[0].durationSeconds;
   await waitFor("two more seconds", async () => {
-    const [m, s] = (await page(`document.querySelector('[data-testid="session-timer"]')?.textContent ?? "0:0"`))
+    const [m, s] = (
+      await page(`document.querySelector('[data-testid="session-timer"]')?.textContent ?? "0:0"`)
+    )
       .split(":")
       .map(Number);
     return m * 60 + s >= resumedFrom + 2;
@@ -155,13 +175,17 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   assert.equal(both.length, 2);
   // Done kept the counters: the second record holds both runs.
   assert.ok(both[1].durationSeconds >= resumedFrom + 2, JSON.stringify(both));
-  const deltas = await page(`[...document.querySelectorAll(".summary__delta")].map((d) => d.textContent)`);
+  const deltas = await page(
+    `[...document.querySelectorAll(".summary__delta")].map((d) => d.textContent)`,
+  );
   assert.equal(deltas.length, 2, JSON.stringify(deltas));
   assert.equal(deltas[0], `+${both[1].durationSeconds - both[0].durationSeconds}s`);
   await shot("summary-second");
   await click("Done", `document.querySelector(".summary__done")`);
   await waitFor("the history panel", () => page(visible('[data-testid="history-panel"]')));
-  await page(`document.querySelector('[data-testid="history-panel"]').scrollIntoView({ block: "center" }) ?? true`);
+  await page(
+    `document.querySelector('[data-testid="history-panel"]').scrollIntoView({ block: "center" }) ?? true`,
+  );
   await shot("history");
 
   // 7. Escape: the mini bar in the saved corner; the tray's Mini Mode brings the window back.
@@ -170,8 +194,9 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     return { x: g.x, y: g.y, width: g.width };
   };
   await key("Escape");
-  await waitFor("the bar in the top-left corner", async () =>
-    JSON.stringify(await placed()) === JSON.stringify(BAR_LEFT),
+  await waitFor(
+    "the bar in the top-left corner",
+    async () => JSON.stringify(await placed()) === JSON.stringify(BAR_LEFT),
   );
   await shot("mini-bar");
   await env.clickTray("Mini Mode");
@@ -185,6 +210,8 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   // 8. The tray's Quit ends the program with 0. (Ending the WebDriver session first would end
   // the wrapper along with it.)
   await env.clickTray("Quit");
-  const code = await waitFor("the program's exit", () => readFile(exitFile, "utf8").catch(() => null));
+  const code = await waitFor("the program's exit", () =>
+    readFile(exitFile, "utf8").catch(() => null),
+  );
   assert.equal(code.trim(), "0");
 });
