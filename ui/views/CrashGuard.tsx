@@ -1,7 +1,7 @@
 // The page's last line: a view that throws while drawing replaces the whole page with a short
 // explanation and two ways back, instead of leaving an empty window.
 
-import { Component, Fragment, type ErrorInfo, type ReactNode } from "react";
+import { Component, type ErrorInfo, type ReactNode } from "react";
 import "./CrashGuard.css";
 
 export interface CrashGuardProps {
@@ -13,8 +13,6 @@ export interface CrashGuardProps {
 interface CrashGuardState {
   failure: unknown;
   failed: boolean;
-  /** Changes with every "Try Again", so what is guarded is built anew rather than reused. */
-  generation: number;
 }
 
 function messageOf(failure: unknown): string {
@@ -24,7 +22,7 @@ function messageOf(failure: unknown): string {
 }
 
 export class CrashGuard extends Component<CrashGuardProps, CrashGuardState> {
-  override state: CrashGuardState = { failure: null, failed: false, generation: 0 };
+  override state: CrashGuardState = { failure: null, failed: false };
 
   static getDerivedStateFromError(failure: unknown): Partial<CrashGuardState> {
     return { failure, failed: true };
@@ -34,15 +32,13 @@ export class CrashGuard extends Component<CrashGuardProps, CrashGuardState> {
     console.error("Tonvela crashed:", failure, info.componentStack);
   }
 
-  private readonly tryAgain = () =>
-    this.setState((s) => ({ failure: null, failed: false, generation: s.generation + 1 }));
+  // The failed views were taken down with the crash screen: drawing them again builds them anew.
+  private readonly tryAgain = () => this.setState({ failure: null, failed: false });
 
   private readonly reload = () => (this.props.reload ?? (() => window.location.reload()))();
 
   override render() {
-    if (!this.state.failed) {
-      return <Fragment key={this.state.generation}>{this.props.children}</Fragment>;
-    }
+    if (!this.state.failed) return this.props.children;
     return (
       <div className="crash" role="alert">
         <div className="crash__badge" aria-hidden="true">

@@ -298,7 +298,13 @@ describe("the keys", () => {
     key: string;
     calls: string[];
     prevented: boolean;
-    after?: Partial<{ warmup: boolean; summary: boolean; mini: boolean; seconds: number }>;
+    after?: Partial<{
+      warmup: boolean;
+      summary: boolean;
+      mini: boolean;
+      seconds: number;
+      peak: number;
+    }>;
   };
   const cases: [string, Case][] = [
     [
@@ -355,7 +361,8 @@ describe("the keys", () => {
     ],
     [
       "r, stopped without time: nothing",
-      { state: {}, key: "r", calls: [], prevented: false, after: { seconds: 0 } },
+      // A start stopped within its first second: the peak of that moment stays.
+      { state: { peakLevel: 40 }, key: "r", calls: [], prevented: false, after: { peak: 40 } },
     ],
     [
       "r, monitoring: nothing",
@@ -395,6 +402,7 @@ describe("the keys", () => {
       summary: v.summary,
       mini: s.isMiniMode,
       seconds: s.sessionSeconds,
+      peak: s.peakLevel,
     };
     expect(after).toMatchObject(c.after ?? { warmup: false, summary: false, mini: false });
   });
