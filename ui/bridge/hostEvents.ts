@@ -1,7 +1,10 @@
-// The host's one way into the page besides the tray's mini-mode script: it runs
-//   window.__tonvelaHostEvent && window.__tonvelaHostEvent({ type: "...", ... })
-// with a JSON object literal, for events of its facilities (for example a global shortcut
-// press: { type: "shortcut", shortcut: "<the text given to shortcut.register>", state: "Pressed" }).
+// The host's one way into the page besides the tray's mini-mode script: events of its
+// facilities, for example a global shortcut press
+//   { type: "shortcut", shortcut: "<the text given to shortcut.register>", state: "Pressed" }.
+// The host runs a script that hands the event, a JSON object literal, to the page in either of
+// two forms:
+//   window.__tonvelaHostEvent && window.__tonvelaHostEvent(EVENT)
+//   window.dispatchEvent(new CustomEvent("tonvela-host-event", { detail: EVENT }))
 // Listeners are chosen by `type`; an event nobody listens for is dropped.
 
 export interface HostEvent {
@@ -12,6 +15,7 @@ export interface HostEvent {
 type Listener = (event: HostEvent) => void;
 
 export const HOST_EVENT_ENTRY = "__tonvelaHostEvent";
+export const HOST_EVENT_NAME = "tonvela-host-event";
 
 declare global {
   interface Window {
@@ -36,11 +40,15 @@ export function dispatchHostEvent(event: unknown): void {
   }
 }
 
+const fromDomEvent = (e: Event) => dispatchHostEvent((e as CustomEvent<unknown>).detail);
+const installedOn = new WeakSet<Window>();
+
 /** Publishes the entry on the page's global object; doing it again changes nothing. */
 export function installHostEventEntry(target: Window | undefined = globalThis.window): void {
-  if (target && target.__tonvelaHostEvent !== dispatchHostEvent) {
-    target.__tonvelaHostEvent = dispatchHostEvent;
-  }
+  if (!target || installedOn.has(target)) return;
+  installedOn.add(target);
+  target.__tonvelaHostEvent = dispatchHostEvent;
+  target.addEventListener(HOST_EVENT_NAME, fromDomEvent);
 }
 
 /** Listens for host events of one type until the returned function is called. */

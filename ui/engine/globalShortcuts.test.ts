@@ -36,8 +36,8 @@ describe("loading the bindings", () => {
 function host(refused: string[] = [], available = true) {
   const calls: unknown[][] = [];
   const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
-    calls.push(args === undefined ? [cmd] : [cmd, args.accelerator]);
-    if (cmd === "shortcut.register" && refused.includes(args?.accelerator as string)) {
+    calls.push(args === undefined ? [cmd] : [cmd, args.shortcut]);
+    if (cmd === "shortcut.register" && refused.includes(args?.shortcut as string)) {
       throw "already taken";
     }
     return null;

@@ -81,7 +81,7 @@ export async function registerGlobalShortcuts(
         if (e.shortcut === accelerator && e.state === "Pressed") action();
       });
       try {
-        await deps.invoke("shortcut.register", { accelerator });
+        await deps.invoke("shortcut.register", { shortcut: accelerator });
       } catch {
         stop();
         return nothing;

@@ -89,8 +89,8 @@ describe("global shortcuts in the page", () => {
     const { unmount } = render(<BootstrapView />);
     await waitFor(() => expect(sent("shortcut.register")).toHaveLength(2));
     expect(sent("shortcut.register")).toEqual([
-      { accelerator: "CommandOrControl+Shift+V" },
-      { accelerator: "CommandOrControl+Shift+M" },
+      { shortcut: "CommandOrControl+Shift+V" },
+      { shortcut: "CommandOrControl+Shift+M" },
     ]);
 
     press("CommandOrControl+Shift+M");
