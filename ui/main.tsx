@@ -4,8 +4,12 @@ import { createRoot } from "react-dom/client";
 import "./i18n";
 import "./theme/theme.css";
 import { loadMonoFaces } from "./theme/fonts";
+import { installHostEventEntry } from "./bridge/hostEvents";
 import { AppRoot } from "./views/AppRoot";
 import { CrashGuard } from "./views/CrashGuard";
+
+// The host's facilities (a global shortcut press) report through this entry.
+installHostEventEntry();
 
 // The first frame is drawn in the bundled mono face, never in a stand-in that is swapped later.
 void loadMonoFaces().then(() =>

@@ -8,7 +8,9 @@ import type { SponsorFeed } from "../sponsors/feed";
 import { SponsorRotation } from "../sponsors/rotation";
 import { CalibrationWizard } from "./CalibrationWizard";
 import { MainView } from "./MainView";
+import { MiniBar } from "./MiniBar";
 import { RootController, type Monitor } from "./rootController";
+import { useGlobalShortcuts, useUpdateVersion } from "./startupServices";
 import { useMonitor } from "./useMonitor";
 
 /** What the root reaches outside the page; tests hand in their own. */
@@ -27,8 +29,11 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
   );
   const [rotation] = useState(() => new SponsorRotation(services.loadFeed, { autoload: false }));
   const isCalibrated = useMonitor((s) => s.isCalibrated);
+  const isMiniMode = useMonitor((s) => s.isMiniMode);
 
-  // After the first frame, each step started without waiting for the one before.
+  // The start-up steps run after the first frame, in the order of these effects, each started
+  // without waiting for the one before: the feed, the saved settings, the update check, the
+  // global shortcuts, the tray's entry and the keys.
   useEffect(() => {
     let mounted = true;
     rotation.load();
@@ -38,15 +43,20 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
       },
       () => {},
     );
+    return () => {
+      mounted = false;
+    };
+  }, [controller, rotation]);
+  const update = useUpdateVersion();
+  useGlobalShortcuts({ toggle: controller.toggleShortcut, mini: controller.switchMiniMode });
+  useEffect(() => {
     window.__toggleMiniMode = controller.switchMiniMode;
     window.addEventListener("keydown", controller.onKeyDown);
     return () => {
-      mounted = false;
       window.removeEventListener("keydown", controller.onKeyDown);
       if (window.__toggleMiniMode === controller.switchMiniMode) delete window.__toggleMiniMode;
     };
-  }, [controller, rotation]);
-
+  }, [controller]);
   // Published again after every redraw, so the tray finds it whatever replaced it meanwhile.
   useEffect(() => {
     window.__toggleMiniMode = controller.switchMiniMode;
@@ -54,5 +64,15 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
 
   // The wizard sets the calibrated flag itself; it covers everything, mini mode included.
   if (!isCalibrated) return <CalibrationWizard />;
-  return <MainView controller={controller} rotation={rotation} />;
+  if (isMiniMode) {
+    return (
+      <MiniBar
+        onStart={controller.start}
+        onStop={controller.stop}
+        onPause={controller.pause}
+        onResume={controller.resume}
+      />
+    );
+  }
+  return <MainView controller={controller} rotation={rotation} update={update} />;
 }

@@ -26,6 +26,7 @@ import { SettingsPanel } from "./SettingsPanel";
 import { SponsorCard } from "./SponsorCard";
 import { StatsStrip } from "./StatsStrip";
 import { ThresholdSlider } from "./ThresholdSlider";
+import { UpdateBanner } from "./UpdateBanner";
 import { useMonitor } from "./useMonitor";
 import "./MainView.css";
 
@@ -166,9 +167,11 @@ export interface MainViewProps {
   controller: RootController;
   /** The root's rotation, for the recommendation card. */
   rotation: SponsorRotation;
+  /** The version of an available update (or null), and the banner's "×". */
+  update?: readonly [string | null, () => void];
 }
 
-export function MainView({ controller, rotation }: MainViewProps) {
+export function MainView({ controller, rotation, update }: MainViewProps) {
   const { t } = useTranslation();
   const flags: RootViewState = useStore(controller.view);
   const isActive = useMonitor((s) => s.isActive);
@@ -180,6 +183,7 @@ export function MainView({ controller, rotation }: MainViewProps) {
       {/* An overlay, so its place in the column does not show. It comes first because on its
           first showing it stores the session, which the history below then lists. */}
       {flags.summary && !isActive && <SessionSummary onClose={controller.closeSummary} />}
+      {update?.[0] && <UpdateBanner version={update[0]} onDismiss={update[1]} />}
       <header className="main-view__header">
         <h1 className="main-view__title">{t("app.title")}</h1>
         <SessionTimer />

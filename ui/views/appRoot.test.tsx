@@ -11,7 +11,7 @@ import { CrashGuard } from "./CrashGuard";
 import { RootController, type Monitor } from "./rootController";
 import { useMonitor } from "./useMonitor";
 
-vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn() }));
+vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn(), hostAvailable: () => true }));
 
 const MIC_ERROR = "Microphone access denied. Please allow mic permissions.";
 
@@ -159,7 +159,8 @@ describe("applying the saved settings at start-up", () => {
     answers.get_config = answer;
     await mount();
     expect(monitorStore.getState()).toMatchObject({ ...initialMonitorState(), isCalibrated: true });
-    expect(hostLog.map((c) => c.cmd)).toEqual(["get_config"]);
+    expect(sent("set_mini_mode")).toEqual([]);
+    expect(sent("save_config")).toEqual([]);
   });
 
   it("switches the host to the bar at once while the wizard still covers the page", async () => {
@@ -466,18 +467,42 @@ describe("the keys", () => {
 });
 
 describe("mini-mode switching", () => {
+  const shortcut = (state: "Pressed" | "Released", which = "M") =>
+    act(() =>
+      window.__tonvelaHostEvent?.({
+        type: "shortcut",
+        shortcut: `CommandOrControl+Shift+${which}`,
+        state,
+      }),
+    );
+  const bar = () => screen.queryByTestId("mini-bar");
+  const shortcutsReady = async () => {
+    await settle();
+    expect(sent("shortcut.register")).toHaveLength(2);
+  };
+
   it.each([
-    ["the Mini Mode button", () => click("Mini Mode")],
-    ["the Escape key", () => press("Escape")],
-    ["the tray's page script", () => act(() => window.__toggleMiniMode!())],
-  ])("%s: the store first, then the host, never waited for", async (_, source) => {
+    [
+      "the Mini Mode button, then Escape in the bar",
+      [() => click("Mini Mode"), () => press("Escape")],
+    ],
+    ["the Escape key", [() => press("Escape"), () => press("Escape")]],
+    [
+      "the tray's page script",
+      [() => act(() => window.__toggleMiniMode!()), () => act(() => window.__toggleMiniMode!())],
+    ],
+    ["the global shortcut", [() => shortcut("Pressed"), () => shortcut("Pressed")]],
+  ])("%s: the store first, then the host, never waited for", async (_, [enter, leave]) => {
     // A host that never answers must not hold anything up.
     answers.set_mini_mode = () => new Promise(() => {});
     await mount();
+    await shortcutsReady();
     monitorStore.getState().setMiniPosition("top-left");
-    await source();
-    await source();
-    await source();
+    await enter!();
+    expect(bar()).not.toBeNull();
+    await leave!();
+    expect(bar()).toBeNull();
+    await enter!();
     expect(sent("set_mini_mode")).toEqual([
       { active: true, position: "top-left" },
       { active: false, position: "top-left" },
@@ -485,7 +510,75 @@ describe("mini-mode switching", () => {
     ]);
     const commands = hostLog.filter((c) => c.cmd === "set_mini_mode");
     expect(commands.map((c) => c.storeMini)).toEqual([true, false, true]);
-    expect(monitorStore.getState().isMiniMode).toBe(true);
+  });
+
+  it("a click on the bar leaves with active false alone; a released shortcut does nothing", async () => {
+    await mount();
+    await shortcutsReady();
+    await shortcut("Pressed");
+    await shortcut("Released");
+    fireEvent.click(bar()!);
+    await settle();
+    expect(bar()).toBeNull();
+    expect(sent("set_mini_mode")).toEqual([
+      { active: true, position: "top-right" },
+      { active: false },
+    ]);
+  });
+});
+
+describe("monitoring from the bar and the global toggle", () => {
+  const toggle = () =>
+    act(() =>
+      window.__tonvelaHostEvent?.({
+        type: "shortcut",
+        shortcut: "CommandOrControl+Shift+V",
+        state: "Pressed",
+      }),
+    );
+
+  it("a stop in the bar keeps the summary for the main view; Start there begins at once", async () => {
+    const { monitor } = await mount();
+    await press("Escape");
+    fireEvent.click(screen.getByTitle("Start"));
+    await settle();
+    expect(monitor.calls).toEqual(["start default"]);
+    await tick(4);
+    fireEvent.click(screen.getByTitle("Stop"));
+    await settle();
+    expect(shown.summary()).toBe(false);
+    expect(localStorage.getItem(HISTORY_KEY)).toBeNull(); // stored when it shows
+    await press("Escape");
+    expect(shown.summary()).toBe(true);
+    expect(JSON.parse(localStorage.getItem(HISTORY_KEY)!)).toHaveLength(1);
+  });
+
+  it("a failed start in the bar shows nothing there; the message waits in the main view", async () => {
+    const { monitor } = await mount();
+    await press("Escape");
+    monitor.refuseNext();
+    fireEvent.click(screen.getByTitle("Start"));
+    await settle();
+    expect(screen.queryByText(MIC_ERROR)).toBeNull();
+    await press("Escape");
+    expect(screen.getByRole("alert").textContent).toBe(MIC_ERROR);
+  });
+
+  it("the toggle stops monitoring, or opens the warm-up, and never starts by itself", async () => {
+    const { monitor } = await mount();
+    await settle();
+    await toggle();
+    expect(shown.warmup()).toBe(true);
+    await toggle();
+    expect(monitor.calls).toEqual([]);
+    await click("Start");
+    await tick(2);
+    await toggle();
+    expect(monitor.calls).toEqual(["start default", "stop"]);
+    expect(shown.summary()).toBe(true);
+    await toggle();
+    expect([shown.summary(), shown.warmup()]).toEqual([false, true]);
+    expect(monitor.calls).toEqual(["start default", "stop"]);
   });
 });
 

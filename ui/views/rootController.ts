@@ -11,7 +11,10 @@ import { chooseMicrophone } from "../engine/settings";
 import type { MiniPosition } from "../engine/types";
 import { sessionStopped } from "../sessions/summaryRecord";
 
-/** The root's view state. None of it is stored; a fresh root starts from these values. */
+/**
+ * The root's view state (the offered update's version is kept by the update check's own hook).
+ * None of it is stored; a fresh root starts from these values.
+ */
 export interface RootViewState {
   /** The session summary is to be shown (in the main view, while stopped). */
   summary: boolean;
@@ -19,8 +22,6 @@ export interface RootViewState {
   warmup: boolean;
   privacy: boolean;
   settings: boolean;
-  /** Version of an available update; the banner shows while it is set. */
-  updateVersion: string | null;
   /** The message of the last failed start, until the next start. */
   startError: string | null;
 }
@@ -30,7 +31,6 @@ export const INITIAL_ROOT_VIEW: RootViewState = Object.freeze({
   warmup: false,
   privacy: false,
   settings: false,
-  updateVersion: null,
   startError: null,
 });
 
@@ -111,8 +111,6 @@ export class RootController {
   readonly closeSettings = (): void => this.view.setState({ settings: false });
   readonly openPrivacy = (): void => this.view.setState({ privacy: true });
   readonly closePrivacy = (): void => this.view.setState({ privacy: false });
-  readonly setUpdateVersion = (version: string | null): void =>
-    this.view.setState({ updateVersion: version });
 
   /**
    * The saved settings, each field on its own; anything but a record changes nothing. Nothing
