@@ -309,11 +309,14 @@ export class Env {
     this.vars = { ...saved, ...extraVars };
     const registered = this.trayRegistrations();
     let app;
+    // On the monotonic clock, as process.hrtime gives it: for timing the start-up.
+    const startedAt = process.hrtime.bigint();
     try {
       app = this.spawn(bin, args);
     } finally {
       this.vars = saved;
     }
+    app.startedAt = startedAt;
     this.app = app;
     try {
       // The window exists before it is shown, and only a shown window stands where the

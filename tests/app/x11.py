@@ -100,8 +100,12 @@ def first_paint(d, pid, least):
     process.hrtime reads too."""
     import time
 
+    print("ready", flush=True)
     while True:
-        win = find_main(d, pid)
+        try:
+            win = find_main(d, pid)
+        except error.BadWindow:  # a window went away while the list was read
+            win = None
         if win:
             break
         time.sleep(0.002)
