@@ -10,25 +10,12 @@ import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import {
-  BIN,
-  SCREEN,
-  buttonByText,
-  envForTest,
-  launchWithDriver,
-  waitFor,
-} from "./harness.mjs";
+import { BIN, SCREEN, buttonByText, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const SHOTS = resolve(
   process.env.TONVELA_SCREENSHOTS ??
-    join(
-      dirname(fileURLToPath(import.meta.url)),
-      "..",
-      "..",
-      "build",
-      "screenshots",
-    ),
+    join(dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screenshots"),
 );
 const SAVED = {
   threshold: 62,
@@ -41,9 +28,7 @@ const SAVED = {
 };
 const BAR_LEFT = { x: 16, y: 16, width: 280 };
 
-const visible = (
-  css,
-) => `(() => { const e = document.querySelector(${JSON.stringify(css)});
+const visible = (css) => `(() => { const e = document.querySelector(${JSON.stringify(css)});
   return Boolean(e && e.getClientRects().length); })()`;
 
 test("a new user: wizard, a session by keys with speech, its summary, a second one, the mini bar, Quit", async (t) => {
@@ -62,19 +47,7 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
       "Wait for the others, then go.",
   ]);
-  await run("sox", [
-    raw,
-    "-r",
-    "44100",
-    "-c",
-    "1",
-    speech,
-    "pad",
-    "0",
-    "0.6",
-    "repeat",
-    "200",
-  ]);
+  await run("sox", [raw, "-r", "44100", "-c", "1", speech, "pad", "0", "0.6", "repeat", "200"]);
   env.spawn("paplay", ["--device=tonvela_feed", speech]);
 
   // The program's exit code, through a wrapper that WebDriver starts in its place.
@@ -91,8 +64,7 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     wizard: true,
   });
   const page = (script) => driver.execute(`return ${script}`);
-  const shot = async (name) =>
-    writeFile(join(SHOTS, `${name}.png`), await driver.screenshot());
+  const shot = async (name) => writeFile(join(SHOTS, `${name}.png`), await driver.screenshot());
   /** A real click in the middle of the element the expression finds, scrolled into sight. */
   const click = async (what, expr) => {
     const spot = await waitFor(what, () =>
@@ -102,11 +74,7 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
         return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`),
     );
     const g = await env.geometry(win.id);
-    await env.xdotool(
-      "mousemove",
-      Math.round(g.x + spot.x),
-      Math.round(g.y + spot.y),
-    );
+    await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
     await env.xdotool("click", "1");
   };
   /** A key pressed over the window (without a window manager, keys go where the pointer is). */
@@ -116,15 +84,11 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     await env.xdotool("key", name);
   };
   const history = async () =>
-    JSON.parse(
-      (await page(`localStorage.getItem("tonvela_session_history")`)) ?? "[]",
-    );
+    JSON.parse((await page(`localStorage.getItem("tonvela_session_history")`)) ?? "[]");
 
   // 1. The wizard comes first.
   await waitFor("the wizard", () =>
-    page(
-      `document.querySelector(".wizard__title")?.textContent === "Welcome to Tonvela"`,
-    ),
+    page(`document.querySelector(".wizard__title")?.textContent === "Welcome to Tonvela"`),
   );
   await shot("wizard");
 
@@ -132,9 +96,7 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   await click("Skip Setup", buttonByText("Skip Setup"));
   await waitFor("the main view", () => page(visible(".main-view")));
   assert.equal(
-    await page(
-      `document.querySelector(".threshold-slider__label").textContent`,
-    ),
+    await page(`document.querySelector(".threshold-slider__label").textContent`),
     "Limit: 62",
   );
 
@@ -156,37 +118,35 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     "the level to rise with speech and fall in a pause",
     async () => {
       const level = Number(
-        await page(
-          `document.querySelector('[data-testid="live-level"]').textContent`,
-        ),
+        await page(`document.querySelector('[data-testid="live-level"]').textContent`),
       );
       seen.add(level);
-      if (level > peak) {
-        peak = level;
-        if (level >= 15) await shot("main-monitoring");
-      }
+      peak = Math.max(peak, level);
       return peak >= 15 && level <= 3 && seen.size >= 8;
     },
     { timeout: 60000, interval: 50 },
   );
 
   // 5. Space stops: the summary shows and the session is stored.
-  await waitFor("a counted second", () =>
-    page(
-      `document.querySelector('[data-testid="session-timer"]')?.textContent >= "00:02"`,
-    ),
+  // A moment of speech a few seconds in, for the picture.
+  await waitFor(
+    "speech three seconds in",
+    async () => {
+      const [timer, level] = await page(`[
+        document.querySelector('[data-testid="session-timer"]').textContent,
+        Number(document.querySelector('[data-testid="live-level"]').textContent)]`);
+      return timer >= "00:03" && level >= 20;
+    },
+    { timeout: 60000, interval: 50 },
   );
+  await shot("main-monitoring");
   await key("space");
-  await waitFor("the summary", () =>
-    page(visible('[data-testid="session-summary"]')),
-  );
+  await waitFor("the summary", () => page(visible('[data-testid="session-summary"]')));
   const first = await history();
   assert.equal(first.length, 1);
   assert.equal(first[0].threshold, 62);
   assert.equal(
-    await page(
-      `document.querySelector('[data-testid="summary-score"]').textContent`,
-    ),
+    await page(`document.querySelector('[data-testid="summary-score"]').textContent`),
     String(first[0].score),
   );
   assert.equal(
@@ -209,9 +169,7 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   const resumedFrom = first[0].durationSeconds;
   await waitFor("two more seconds", async () => {
     const [m, s] = (
-      await page(
-        `document.querySelector('[data-testid="session-timer"]')?.textContent ?? "0:0"`,
-      )
+      await page(`document.querySelector('[data-testid="session-timer"]')?.textContent ?? "0:0"`)
     )
       .split(":")
       .map(Number);
@@ -227,15 +185,10 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     `[...document.querySelectorAll(".summary__delta")].map((d) => d.textContent)`,
   );
   assert.equal(deltas.length, 2, JSON.stringify(deltas));
-  assert.equal(
-    deltas[0],
-    `+${both[1].durationSeconds - both[0].durationSeconds}s`,
-  );
+  assert.equal(deltas[0], `+${both[1].durationSeconds - both[0].durationSeconds}s`);
   await shot("summary-second");
   await click("Done", `document.querySelector(".summary__done")`);
-  await waitFor("the history panel", () =>
-    page(visible('[data-testid="history-panel"]')),
-  );
+  await waitFor("the history panel", () => page(visible('[data-testid="history-panel"]')));
   await page(
     `document.querySelector('[data-testid="history-panel"]').scrollIntoView({ block: "center" }) ?? true`,
   );
@@ -252,14 +205,9 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     "the bar in the top-left corner",
     async () => JSON.stringify(await placed()) === JSON.stringify(BAR_LEFT),
   );
-  await click(
-    "the bar's Start",
-    `document.querySelector('.mini-bar__btn[title="Start"]')`,
-  );
-  await waitFor(
-    "the bar showing speech, with its recommendation row in place",
-    () =>
-      page(`(() => {
+  await click("the bar's Start", `document.querySelector('.mini-bar__btn[title="Start"]')`);
+  await waitFor("the bar showing speech, with its recommendation row in place", () =>
+    page(`(() => {
       const fill = document.querySelector('[data-testid="mini-level"]');
       const row = document.querySelector('[data-testid="mini-row"]');
       return Boolean(document.querySelector('.mini-bar__btn[title="Stop"]')) &&
@@ -271,31 +219,20 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     page(`document.querySelector('[data-testid="mini-timer"]')?.textContent !==
       ${JSON.stringify(`${Math.floor(both[1].durationSeconds / 60)}:${String(both[1].durationSeconds % 60).padStart(2, "0")}`)}`),
   );
-  await click(
-    "the bar's Stop",
-    `document.querySelector('.mini-bar__btn[title="Stop"]')`,
-  );
+  await click("the bar's Stop", `document.querySelector('.mini-bar__btn[title="Stop"]')`);
   await waitFor("stopped in the bar", () =>
     page(`Boolean(document.querySelector('.mini-bar__btn[title="Start"]'))`),
   );
-  assert.equal(
-    await page(`document.querySelector('[data-testid="session-summary"]')`),
-    null,
-  );
+  assert.equal(await page(`document.querySelector('[data-testid="session-summary"]')`), null);
   assert.equal((await history()).length, 2, "stored when the summary shows");
   await env.clickTray("Mini Mode");
-  await waitFor(
-    "the window back",
-    async () => (await env.geometry(win.id)).width === 420,
-  );
+  await waitFor("the window back", async () => (await env.geometry(win.id)).width === 420);
   const g = await env.geometry(win.id);
   assert.deepEqual(
     { x: g.x, y: g.y, height: g.height },
     { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2, height: 620 },
   );
-  await waitFor("the summary the bar kept", () =>
-    page(visible('[data-testid="session-summary"]')),
-  );
+  await waitFor("the summary the bar kept", () => page(visible('[data-testid="session-summary"]')));
   assert.equal((await history()).length, 3);
 
   // 8. The tray's Quit ends the program with 0. (Ending the WebDriver session first would end
