@@ -280,19 +280,7 @@ try {
     // A steady level, for screenshots that can be compared from run to run.
     await env.playTone({ frequency: 1000, seconds: 3600, volume: 0.05 });
   } else {
-    // Speech, looped: espeak-ng's voice with short pauses, resampled to the daemon's rate.
-    const raw = join(env.dir, "speech-raw.wav");
-    const speech = join(env.dir, "speech.wav");
-    await run("espeak-ng", [
-      "-s",
-      "150",
-      "-w",
-      raw,
-      "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
-        "Wait for the others, then go. Nice one, that was close. Let us try that again.",
-    ]);
-    await run("sox", [raw, "-r", "44100", "-c", "1", speech, "pad", "0", "0.4", "repeat", "400"]);
-    env.spawn("paplay", ["--device=tonvela_feed", speech]);
+    await env.playSpeech();
   }
 
   const pavu = env.spawn("pavucontrol", ["--tab=4"]);

@@ -282,6 +282,23 @@ export class Env {
     return { stop: () => stop(player) };
   }
 
+  // Speech in the virtual microphone until stopped: espeak-ng's voice, looped with a short
+  // pause after the text, resampled to the daemon's rate.
+  async playSpeech({
+    text = "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
+      "Wait for the others, then go. Nice one, that was close. Let us try that again.",
+    pause = 0.4,
+    repeats = 400,
+  } = {}) {
+    const raw = join(this.dir, "speech-raw.wav");
+    const speech = join(this.dir, "speech.wav");
+    await run("espeak-ng", ["-s", "150", "-w", raw, text]);
+    const loop = ["pad", "0", String(pause), "repeat", String(repeats)];
+    await run("sox", [raw, "-r", "44100", "-c", "1", speech, ...loop]);
+    const player = this.spawn("paplay", ["--device=tonvela_feed", speech]);
+    return { stop: () => stop(player) };
+  }
+
   // Ends one process this environment started (SIGTERM, then SIGKILL).
   stopProcess(child) {
     return stop(child);

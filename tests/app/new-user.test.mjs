@@ -5,14 +5,11 @@
 // TONVELA_SCREENSHOTS (default build/screenshots).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { promisify } from "node:util";
 import { BIN, SCREEN, buttonByText, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
 
-const run = promisify(execFile);
 const SHOTS = resolve(
   process.env.TONVELA_SCREENSHOTS ??
     join(dirname(fileURLToPath(import.meta.url)), "..", "..", "build", "screenshots"),
@@ -36,19 +33,8 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   await env.writeConfig(SAVED);
   await mkdir(SHOTS, { recursive: true });
 
-  // Speech in the microphone, looped with short pauses.
-  const raw = join(env.dir, "speech-raw.wav");
-  const speech = join(env.dir, "speech.wav");
-  await run("espeak-ng", [
-    "-s",
-    "150",
-    "-w",
-    raw,
-    "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
-      "Wait for the others, then go.",
-  ]);
-  await run("sox", [raw, "-r", "44100", "-c", "1", speech, "pad", "0", "0.6", "repeat", "200"]);
-  env.spawn("paplay", ["--device=tonvela_feed", speech]);
+  // Speech in the microphone, with pauses long enough for the level to fall.
+  await env.playSpeech({ pause: 0.6 });
 
   // The program's exit code, through a wrapper that WebDriver starts in its place.
   const exitFile = join(env.dir, "exit-code");
