@@ -208,6 +208,35 @@ describe("the controls", () => {
     expect(monitor.calls).toEqual(["start default"]);
   });
 
+  it("the warm-up's three breaths, once done, start monitoring", async () => {
+    // Display frames and the wall clock under the test's control.
+    let now = 5000;
+    const frames = new Map<number, FrameRequestCallback>();
+    let nextId = 1;
+    vi.spyOn(Date, "now").mockImplementation(() => now);
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => {
+      frames.set(nextId, cb);
+      return nextId++;
+    });
+    vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
+    const frameAt = async (ms: number) => {
+      now = 5000 + ms;
+      const pending = [...frames.values()];
+      frames.clear();
+      await act(async () => pending.forEach((cb) => cb(now)));
+    };
+    try {
+      const { monitor } = await mount();
+      await click("Start");
+      await frameAt(23_999);
+      expect(monitor.calls).toEqual([]);
+      await frameAt(24_000);
+      expect(monitor.calls).toEqual(["start default"]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("a refused start shows the message below the footer until the next start", async () => {
     const { monitor } = await mount();
     monitor.refuseNext();
