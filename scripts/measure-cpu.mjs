@@ -45,6 +45,7 @@ const GOALS = {
 const PSS_GOAL_MB = 250;
 const FIRST_PAINT_GOAL_MS = 500; // a warm start, to the wizard's first painted frame
 const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
+const BG_BASE = [0x08, 0x0c, 0x14]; // --bg-base, the page's background
 
 // ---- process trees, CPU and PSS from /proc ----
 
@@ -201,6 +202,12 @@ function findStart(image) {
   return best;
 }
 
+// Whether the corner shows the page's own background, which the wizard's layer dims.
+function pageBackgroundShows(image) {
+  const i = 3 * (4 * image.width + 4);
+  return BG_BASE.every((v, k) => image.data[i + k] === v);
+}
+
 // The idle main view runs past the window's foot: the user scrolls down to the controls.
 async function scrollDown(env, win) {
   const g = await env.geometry(win.id);
@@ -326,13 +333,12 @@ try {
   };
 
   // Every launch opens on the calibration wizard; its first screen's only controls are Next and
-  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while
-  // the main view's Start, at the foot of the scrolled view, is not yet in sight.
+  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while the
+  // wizard's dimmed layer still covers the page's own background in the window's corner.
   await waitFor(
     "the main view past the wizard",
     async () => {
-      await scrollDown(env, win);
-      if (findStart(await capture(env, win.id))) return true;
+      if (pageBackgroundShows(await capture(env, win.id))) return true;
       await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
       return false;
     },
