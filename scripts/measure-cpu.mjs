@@ -230,22 +230,18 @@ async function clickStart(env, win) {
   await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
   await env.xdotool("click", "1");
   await env.xdotool("mousemove", 1270, 790); // no hover look while measuring
-  return spot;
 }
 
-// From idle, Start opens the warm-up, whose own Start, drawn lower, begins monitoring; the
-// green button then gives way to Pause and Stop.
+// From idle, Start opens the warm-up, whose own Start begins monitoring. The click on the
+// first is taken once the window changes; the green button then gives way to Pause and Stop.
 async function startMonitoring(env, win) {
-  const idle = await clickStart(env, win);
-  await waitFor(
-    "the warm-up's Start button",
-    async () => {
-      await scrollDown(env, win);
-      const spot = findStart(await capture(env, win.id));
-      return spot && spot.y !== idle.y;
-    },
-    { timeout: 30000, interval: 300 },
-  );
+  await scrollDown(env, win);
+  const idle = await capture(env, win.id);
+  await clickStart(env, win);
+  await waitFor("the warm-up", async () => !(await capture(env, win.id)).data.equals(idle.data), {
+    timeout: 30000,
+    interval: 300,
+  });
   await clickStart(env, win);
   await waitFor("monitoring", async () => !findStart(await capture(env, win.id)), {
     timeout: 30000,

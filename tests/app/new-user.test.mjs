@@ -1,6 +1,7 @@
 // The program as a new user meets it, driven by real clicks and keys with speech in the
 // microphone: the wizard, the main view with the saved limit, the warm-up, a session and its
-// summary, a second session with its differences, the mini bar and back, and Quit. The page is
+// summary, a second session with its differences, the mini bar and back by the tray and by the
+// global shortcut, and Quit. The page is
 // only read through WebDriver, never driven by it. Screenshots of each view are saved to
 // TONVELA_SCREENSHOTS (default build/screenshots).
 import { test } from "node:test";
@@ -220,6 +221,14 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   );
   await waitFor("the summary the bar kept", () => page(visible('[data-testid="session-summary"]')));
   assert.equal((await history()).length, 3);
+  // Escape again, and the global Ctrl+Shift+M brings the window back.
+  await key("Escape");
+  await waitFor("the bar again", async () => (await env.geometry(win.id)).width === 280);
+  await env.xdotool("key", "ctrl+shift+m");
+  await waitFor("the window back by the shortcut", async () => {
+    const now = await env.geometry(win.id);
+    return now.width === 420 && now.height === 620;
+  });
 
   // 8. The tray's Quit ends the program with 0. (Ending the WebDriver session first would end
   // the wrapper along with it.)
