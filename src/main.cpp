@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -164,6 +166,30 @@ void on_activate(GApplication* app, gpointer data) {
   }
 }
 
+void reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+
+// The web view's helper processes of the run before a relaunch are children of this process
+// too. They end once they see that run gone; without a wait for each they would stay behind
+// as zombies for as long as this run lasts.
+void adopt_children_of_earlier_run() {
+  const pid_t self = getpid();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
+      g_child_watch_add(static_cast<GPid>(std::stol(name)), reap, nullptr);
+    }
+  }
+}
+
 // Starts the program's file again in this process, with the arguments it was started with.
 // Replacing the process image rather than spawning a child keeps the process id and parent
 // (a launcher or terminal waiting on it keeps waiting) and cannot race the single-instance
@@ -193,6 +219,7 @@ int main(int argc, char** argv) {
   // options out of the arguments: a relaunch repeats the start exactly.
   tonvela::running_executable();
   const std::vector<std::string> start_args(argv, argv + argc);
+  adopt_children_of_earlier_run();
   Program program;
 #ifdef TONVELA_AUTOMATION
   // WebKitWebDriver starts the program with this argument; the shipped build has none.

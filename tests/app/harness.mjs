@@ -462,6 +462,18 @@ export class Env {
     return Number(await this.xdotool("getwindowfocus", "-f"));
   }
 
+  // Another X client: a window of its own that holds the keyboard focus, and grabs of the given
+  // key combinations ("ctrl+shift+j") as another program's global shortcuts. Resolves
+  // {window, granted: {combination: bool}, stop}.
+  async otherClient(grabs = []) {
+    const child = this.spawn(PYTHON, [X11_TOOL, "otherclient", ...grabs]);
+    const line = await waitFor("the other X client", () => {
+      if (child.exitCode !== null) throw new Error(`the other X client ended: ${child.output}`);
+      return child.output.split("\n").find((l) => l.startsWith("{"));
+    });
+    return { ...JSON.parse(line), stop: () => stop(child) };
+  }
+
   // What a window manager does for a click on the close button.
   requestClose(id) {
     return this.x11("close", id);
