@@ -17,8 +17,7 @@ test("presses reach the page while another client has the focus; refusals say wh
   const env = await envForTest(t, { display: 50 });
   const { driver, window: win } = await launchWithDriver(env, 4950);
   const events = () => driver.execute("return window.__hostEvents");
-  const register = (shortcut) =>
-    driver.invoke("shortcut.register", { shortcut });
+  const register = (shortcut) => driver.invoke("shortcut.register", { shortcut });
   // Whatever the page registered for itself is released; the combinations below are the test's.
   assert.deepEqual(await driver.invoke("shortcut.unregister_all"), {
     ok: true,
@@ -50,10 +49,7 @@ test("presses reach the page while another client has the focus; refusals say wh
   }
 
   await env.xdotool("key", "ctrl+shift+m");
-  await waitFor(
-    "the press in the page",
-    async () => (await events()).length > 0,
-  );
+  await waitFor("the press in the page", async () => (await events()).length > 0);
   assert.deepEqual(await events(), [pressed("CommandOrControl+Shift+M")]);
   // The press went to the program's grab; the focus stayed where it was.
   assert.equal(await env.focusedWindow(), other.window);
@@ -67,10 +63,7 @@ test("presses reach the page while another client has the focus; refusals say wh
   await env.xdotool("key", "ctrl+shift+m");
   await env.xdotool("key", "alt+F7");
   await waitFor("the second press", async () => (await events()).length > 1);
-  assert.deepEqual(await events(), [
-    pressed("CommandOrControl+Shift+M"),
-    pressed("alt+f7"),
-  ]);
+  assert.deepEqual(await events(), [pressed("CommandOrControl+Shift+M"), pressed("alt+f7")]);
   await other.stop();
 });
 
@@ -78,35 +71,25 @@ test("a page load gives up the shortcuts of the page before it", async (t) => {
   const env = await envForTest(t, { display: 50 });
   const { driver } = await launchWithDriver(env, 4950);
   await driver.invoke("shortcut.unregister_all");
-  assert.deepEqual(
-    await driver.invoke("shortcut.register", { shortcut: "Ctrl+Shift+K" }),
-    {
-      ok: true,
-      value: null,
-    },
-  );
+  assert.deepEqual(await driver.invoke("shortcut.register", { shortcut: "Ctrl+Shift+K" }), {
+    ok: true,
+    value: null,
+  });
   await driver.execute("window.__stale = true; location.reload();");
   await waitFor("the page again", () =>
-    driver.execute(
-      `return !window.__stale && document.readyState === "complete"`,
-    ),
+    driver.execute(`return !window.__stale && document.readyState === "complete"`),
   );
   await driver.execute(RECORD_EVENTS);
   // Not "already registered": the combination was given up with the page that held it.
-  assert.deepEqual(
-    await driver.invoke("shortcut.register", { shortcut: "Ctrl+Shift+K" }),
-    {
-      ok: true,
-      value: null,
-    },
-  );
+  assert.deepEqual(await driver.invoke("shortcut.register", { shortcut: "Ctrl+Shift+K" }), {
+    ok: true,
+    value: null,
+  });
   const other = await env.otherClient();
   await env.xdotool("key", "ctrl+shift+k");
   await waitFor("the press in the new page", () =>
     driver.execute("return window.__hostEvents.length > 0"),
   );
-  assert.deepEqual(await driver.execute("return window.__hostEvents"), [
-    pressed("Ctrl+Shift+K"),
-  ]);
+  assert.deepEqual(await driver.execute("return window.__hostEvents"), [pressed("Ctrl+Shift+K")]);
   await other.stop();
 });

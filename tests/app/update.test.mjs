@@ -11,15 +11,7 @@ import https from "node:https";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { createHash } from "node:crypto";
-import {
-  chmod,
-  copyFile,
-  mkdir,
-  readFile,
-  readdir,
-  stat,
-  writeFile,
-} from "node:fs/promises";
+import { chmod, copyFile, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { BIN, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
@@ -27,44 +19,25 @@ import { BIN, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
 const ROOT = join(here, "..", "..");
-const SIGNING_KEY = join(
-  ROOT,
-  "tests",
-  "fixtures",
-  "update-signing",
-  "test.key",
-);
+const SIGNING_KEY = join(ROOT, "tests", "fixtures", "update-signing", "test.key");
 const RUNNING = (await readFile(join(ROOT, "VERSION"), "utf8")).trim();
 const NEWER = `${Number(RUNNING.split(".")[0]) + 1}.0.0`;
 const PLATFORM = `linux-${{ x64: "x86_64", arm64: "aarch64", ia32: "x86", arm: "arm" }[process.arch]}`;
 
 async function buildSettings() {
-  const cache = await readFile(
-    join(dirname(BIN), "..", "CMakeCache.txt"),
-    "utf8",
-  );
-  const setting = (name) =>
-    new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
+  const cache = await readFile(join(dirname(BIN), "..", "CMakeCache.txt"), "utf8");
+  const setting = (name) => new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
   const endpoint = setting("TONVELA_UPDATE_ENDPOINT");
   const port = /^https:\/\/127\.0\.0\.1:(\d+)\//.exec(endpoint)?.[1];
   const trustFile = setting("TONVELA_UPDATE_TRUST_FILE");
-  assert.ok(
-    port && trustFile,
-    `build with the test update settings, not "${endpoint}"`,
-  );
+  assert.ok(port && trustFile, `build with the test update settings, not "${endpoint}"`);
   return { port: Number(port), trustFile };
 }
 
 // A certificate authority and a server certificate for 127.0.0.1 signed by it.
 async function makeCertificates(dir, trustFile) {
   const openssl = (...args) => run("openssl", args, { cwd: dir });
-  const ec = [
-    "-newkey",
-    "ec",
-    "-pkeyopt",
-    "ec_paramgen_curve:prime256v1",
-    "-nodes",
-  ];
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
   await openssl(
     "req",
     "-x509",
@@ -122,15 +95,7 @@ async function makeCertificates(dir, trustFile) {
 
 // The package's signature as the update answer carries it: base64 of the minisign file.
 async function sign(file, secretKey) {
-  await run("minisign", [
-    "-S",
-    "-s",
-    secretKey,
-    "-m",
-    file,
-    "-x",
-    `${file}.minisig`,
-  ]);
+  await run("minisign", ["-S", "-s", secretKey, "-m", file, "-x", `${file}.minisig`]);
   return (await readFile(`${file}.minisig`)).toString("base64");
 }
 
@@ -157,24 +122,11 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   // The new version: a stand-in executable that records how it was started.
   const marker = join(env.dir, "started.txt");
   const standIn = join(work, "tonvela-new");
-  await writeFile(
-    standIn,
-    `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`,
-  );
+  await writeFile(standIn, `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`);
   const signature = await sign(standIn, SIGNING_KEY);
   const tampered = join(work, "tonvela-tampered");
-  await writeFile(
-    tampered,
-    (await readFile(standIn, "utf8")).replace("printf", "echo  "),
-  );
-  await run("minisign", [
-    "-G",
-    "-W",
-    "-p",
-    join(work, "other.pub"),
-    "-s",
-    join(work, "other.key"),
-  ]);
+  await writeFile(tampered, (await readFile(standIn, "utf8")).replace("printf", "echo  "));
+  await run("minisign", ["-G", "-W", "-p", join(work, "other.pub"), "-s", join(work, "other.key")]);
   const otherKeyCopy = join(work, "tonvela-other");
   await copyFile(standIn, otherKeyCopy);
   const otherSignature = await sign(otherKeyCopy, join(work, "other.key"));
@@ -204,23 +156,17 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   };
   const server = https.createServer(tls, (req, res) => {
     requests.push(req.url);
-    const route = req.url.startsWith("/api/releases/")
-      ? release
-      : routes[req.url];
+    const route = req.url.startsWith("/api/releases/") ? release : routes[req.url];
     if (!route) {
       res.writeHead(404).end();
     } else if (route.hang) {
       hanging.add(res);
     } else {
-      res.writeHead(
-        route.status,
-        route.headers ?? { "content-type": "application/json" },
-      );
+      res.writeHead(route.status, route.headers ?? { "content-type": "application/json" });
       res.end(route.body ?? "");
     }
   });
-  const listen = () =>
-    new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  const listen = () => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   await listen();
   t.after(() => {
     for (const res of hanging) res.destroy();
@@ -234,24 +180,14 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   const check = () => driver.invoke("updater.check");
   const install = () => driver.invoke("updater.download_and_install");
   const untouched = async (name) => {
-    assert.equal(
-      await sha256(installed),
-      original,
-      `${name}: the program's file`,
-    );
-    assert.deepEqual(
-      await readdir(folder),
-      ["tonvela"],
-      `${name}: nothing else in its folder`,
-    );
+    assert.equal(await sha256(installed), original, `${name}: the program's file`);
+    assert.deepEqual(await readdir(folder), ["tonvela"], `${name}: nothing else in its folder`);
   };
 
   // The endpoint is asked with this build's target, architecture and version.
   const before = requests.length;
   assert.deepEqual(await check(), { ok: true, value: null }, "no content");
-  assert.deepEqual(requests.slice(before), [
-    `/api/releases/linux/${PLATFORM.slice(6)}/${RUNNING}`,
-  ]);
+  assert.deepEqual(requests.slice(before), [`/api/releases/linux/${PLATFORM.slice(6)}/${RUNNING}`]);
 
   const json = (body) => ({ status: 200, body: JSON.stringify(body) });
   const cases = [
@@ -269,9 +205,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "no entry for this platform",
-      release: json(
-        answer(NEWER, good, { platforms: { "windows-x86_64": good } }),
-      ),
+      release: json(answer(NEWER, good, { platforms: { "windows-x86_64": good } })),
       check: new RegExp(`no entry for ${PLATFORM}`),
     },
     {
@@ -298,9 +232,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "signed with another key",
-      release: json(
-        answer(NEWER, { url: `${base}/other-key`, signature: otherSignature }),
-      ),
+      release: json(answer(NEWER, { url: `${base}/other-key`, signature: otherSignature })),
       install: /signed by another key/,
     },
     {
@@ -351,9 +283,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       rawJson: answer(NEWER, good),
     },
   });
-  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8"))
-    .split("\0")
-    .slice(1, -1);
+  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8")).split("\0").slice(1, -1);
   assert.deepEqual(await install(), { ok: true, value: null });
   assert.deepEqual(await readFile(installed), await readFile(standIn));
   assert.equal((await stat(installed)).mode & 0o777, 0o755);
@@ -372,11 +302,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       : null,
   );
   // The same process, now the new file, with the arguments the program was started with.
-  assert.deepEqual(started.split("\n").slice(0, -1), [
-    String(program),
-    installed,
-    ...startedWith,
-  ]);
+  assert.deepEqual(started.split("\n").slice(0, -1), [String(program), installed, ...startedWith]);
 });
 
 test("relaunch: the program ends cleanly and its file starts again with the same arguments", async (t) => {
@@ -386,27 +312,18 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   const file = join(folder, "tonvela");
   await copyFile(BIN, file);
   await chmod(file, 0o755);
-  const {
-    driver,
-    window: win,
-    program,
-  } = await launchWithDriver(env, 4952, { bin: file });
+  const { driver, window: win, program } = await launchWithDriver(env, 4952, { bin: file });
   const cmdline = await readFile(`/proc/${program}/cmdline`, "utf8");
 
   // A file that cannot be started again is refused, and the program goes on.
   await chmod(file, 0o644);
   const refused = await driver.invoke("process.relaunch");
   assert.equal(refused.ok, false);
-  assert.match(
-    refused.error,
-    /cannot start .*tonvela again: Permission denied/,
-  );
+  assert.match(refused.error, /cannot start .*tonvela again: Permission denied/);
   assert.equal((await driver.invoke("get_config")).ok, true);
   await chmod(file, 0o755);
 
-  const helpers = (
-    await readFile(`/proc/${program}/task/${program}/children`, "utf8")
-  )
+  const helpers = (await readFile(`/proc/${program}/task/${program}/children`, "utf8"))
     .trim()
     .split(/\s+/);
   assert.ok(helpers.length > 0, "the web view's helper processes");
@@ -434,8 +351,7 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   // The earlier run's web helpers end and are waited for: none stays behind as a zombie.
   await waitFor("the earlier run's helpers ended and reaped", async () => {
     for (const child of helpers) {
-      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null))
-        return false;
+      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null)) return false;
     }
     return true;
   });
