@@ -505,8 +505,9 @@ export class Env {
     // Line-buffered: pactl writes its events to a pipe in blocks otherwise.
     const child = this.spawn("stdbuf", ["-oL", "pactl", "subscribe"]);
     const count = (what) =>
-      child.output.split("\n").filter((line) => line.startsWith(`Event '${what}' on source-output`))
-        .length;
+      child.output
+        .split("\n")
+        .filter((line) => line.startsWith(`Event '${what}' on source-output`)).length;
     // Subscribed once a change made now is reported (muting and unmuting the feed at once).
     await waitFor("the audio event watcher", async () => {
       for (const mute of ["1", "0"]) {
