@@ -93,7 +93,13 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Appending rather than "\"" + text: GCC 12 warns wrongly (-Wrestrict) about the latter.
+std::string quoted(std::string_view s) {
+  std::string out = "\"";
+  out.append(s);
+  out += '"';
+  return out;
+}
 
 std::optional<Modifier> modifier_named(const std::string& name) {
   for (const auto& [n, m] : kModifiers) {
@@ -111,12 +117,12 @@ std::optional<std::string> key_named(const std::string& name) {
   // F1-F24, written without leading zeros.
   if (name.size() >= 2 && name[0] == 'f' && is_digits(name.substr(1)) && name[1] != '0') {
     const int n = std::stoi(name.substr(1));
-    if (n >= 1 && n <= 24) return "F" + std::to_string(n);
+    if (n >= 1 && n <= 24) return std::string("F").append(std::to_string(n));
     return std::nullopt;
   }
   // Num0-Num9 on the number pad.
   if (name.size() == 4 && name.starts_with("num") && is_digits(name.substr(3))) {
-    return "KP_" + name.substr(3);
+    return std::string("KP_").append(name, 3);
   }
   for (const auto& [n, keysym] : kNamedKeys) {
     if (n == name) return std::string(keysym);

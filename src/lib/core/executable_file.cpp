@@ -32,8 +32,9 @@ const std::string& running_executable() {
 std::optional<std::string> replace_executable(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().string();
-  std::string temp =
-      (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::string temp_name = ".";
+  temp_name.append(target.filename().string()).append(".update-XXXXXX");
+  std::string temp = (target.parent_path() / temp_name).string();
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return system_error("cannot write in " + folder, errno);
 
