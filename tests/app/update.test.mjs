@@ -219,6 +219,11 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       check: /pub_date/,
     },
     { name: "server error", release: { status: 500 }, check: /status 500/ },
+    {
+      name: "answer over the size cap",
+      release: json(answer(NEWER, good, { notes: "x".repeat(1024 * 1024) })),
+      check: /larger than 1048576 bytes/,
+    },
     { name: "server down", down: true, check: /Connection refused/ },
     {
       name: "time-out",
