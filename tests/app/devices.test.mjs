@@ -21,11 +21,20 @@ test("a second microphone shows the selector at once; choosing it saves it and m
   await skipSetup(driver);
 
   // The main view's selector asks for access once to learn the names, and with one microphone
-  // shows nothing.
-  await waitFor(
-    "the selector's access request to come and go",
-    () => captures.opened() >= 1 && captures.closed() >= captures.opened(),
-  );
+  // shows nothing. Names are given only once capture has run; whether that short capture
+  // reached the audio daemon depends on how far WebKit got before the stop, so the test waits
+  // for the names and for every capture to have ended.
+  await waitFor("the devices' names, and no capture open", async () => {
+    const labels = await driver.executeAsync(`navigator.mediaDevices.enumerateDevices().then(
+      (list) => done(list.filter((d) => d.kind === "audioinput").map((d) => d.label)),
+      () => done([]));`);
+    return (
+      labels.length >= 1 &&
+      labels.every(Boolean) &&
+      captures.closed() >= captures.opened() &&
+      (await env.captureStreams()) === 0
+    );
+  });
   assert.equal(await options(driver), null, "no selector with one microphone");
 
   const second = await env.addMicrophone("tonvela_mic2");

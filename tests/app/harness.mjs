@@ -316,7 +316,12 @@ export class Env {
     }
     this.app = app;
     try {
-      app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+      // The window exists before it is shown, and only a shown window stands where the
+      // program placed it.
+      app.window = await waitFor("the main window shown", async () => {
+        const win = await this.findWindow(app.pid);
+        return win?.mapped ? win : null;
+      });
     } catch (error) {
       error.message += `\nexit: ${app.exitCode ?? app.signalCode}; output:\n${app.output}`;
       throw error;

@@ -141,15 +141,22 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   await clickAt(skip);
   await env.xdotool("mousemove", 0, 0);
   await waitFor("the page to show its Start button", () => painted(start));
-  // The main view's microphone selector asks for access once to learn the devices' names, and
-  // gives the microphone back at once.
+  // The main view's microphone selector asks for access once to learn the devices' names and
+  // stops its tracks at once. Whether that short capture ever reaches the audio daemon depends on
+  // how far WebKit's capture pipeline got before the stop, so it is not counted here; the test
+  // only starts from a quiet moment, with every capture seen so far ended.
   await waitFor(
-    "the selector's access request to come and go",
-    () => captures.opened() >= 1 && captures.closed() >= captures.opened(),
+    "no capture open before Start",
+    async () => captures.closed() >= captures.opened() && (await env.captureStreams()) === 0,
   );
-  assert.equal(await env.captureStreams(), 0, "nothing captures before Start");
   await clickAt(start);
+  // The Start button gives way to Pause only once capture is open (a refused microphone keeps
+  // it), and the capture that stays is the monitor's: every other one has ended.
   await waitFor("the program to capture from the microphone", async () => {
-    return (await env.captureStreams()) === 1;
+    return (
+      !(await painted(start)) &&
+      (await env.captureStreams()) === 1 &&
+      captures.opened() === captures.closed() + 1
+    );
   });
 });

@@ -1,21 +1,63 @@
-// Events the host sends the page on its own, such as a press of a global shortcut: each one is
-// a "tonvela-host-event" DOM event on window whose detail is the event record. The host has no
-// release events to send (X11 reports none for a grabbed key), so shortcuts arrive as presses.
+// The host's one way into the page besides the tray's mini-mode script: events of its
+// facilities, for example a global shortcut press
+//   { type: "shortcut", shortcut: "<the text given to shortcut.register>", state: "Pressed" }.
+// The host runs a script that hands the event, a JSON object literal, to the page in either of
+// two forms:
+//   window.__tonvelaHostEvent && window.__tonvelaHostEvent(EVENT)
+//   window.dispatchEvent(new CustomEvent("tonvela-host-event", { detail: EVENT }))
+// Listeners are chosen by `type`; an event nobody listens for is dropped.
 
-export const HOST_EVENT = "tonvela-host-event";
-
-export interface ShortcutEvent {
-  type: "shortcut";
-  /** The accelerator text exactly as the page registered it. */
-  shortcut: string;
-  state: "Pressed" | "Released";
+export interface HostEvent {
+  type: string;
+  [field: string]: unknown;
 }
 
-export type HostEvent = ShortcutEvent;
+type Listener = (event: HostEvent) => void;
 
-/** Calls `listener` with every host event until the returned function is called. */
-export function onHostEvent(listener: (event: HostEvent) => void): () => void {
-  const handler = (event: Event) => listener((event as CustomEvent<HostEvent>).detail);
-  window.addEventListener(HOST_EVENT, handler);
-  return () => window.removeEventListener(HOST_EVENT, handler);
+export const HOST_EVENT_ENTRY = "__tonvelaHostEvent";
+export const HOST_EVENT_NAME = "tonvela-host-event";
+
+declare global {
+  interface Window {
+    __tonvelaHostEvent?: (event: unknown) => void;
+  }
+}
+
+const listeners = new Map<string, Set<Listener>>();
+
+/** Hands one event to the listeners of its type. Anything that is not an event is ignored. */
+export function dispatchHostEvent(event: unknown): void {
+  if (typeof event !== "object" || event === null || Array.isArray(event)) return;
+  const type = (event as { type?: unknown }).type;
+  if (typeof type !== "string") return;
+  for (const fn of [...(listeners.get(type) ?? [])]) {
+    // One failing listener must not keep the event from the others, nor surface in the host.
+    try {
+      fn(event as HostEvent);
+    } catch {
+      // ignored
+    }
+  }
+}
+
+const fromDomEvent = (e: Event) => dispatchHostEvent((e as CustomEvent<unknown>).detail);
+const installedOn = new WeakSet<Window>();
+
+/** Publishes the entry on the page's global object; doing it again changes nothing. */
+export function installHostEventEntry(target: Window | undefined = globalThis.window): void {
+  if (!target || installedOn.has(target)) return;
+  installedOn.add(target);
+  target.__tonvelaHostEvent = dispatchHostEvent;
+  target.addEventListener(HOST_EVENT_NAME, fromDomEvent);
+}
+
+/** Listens for host events of one type until the returned function is called. */
+export function onHostEvent(type: string, fn: Listener): () => void {
+  installHostEventEntry();
+  let set = listeners.get(type);
+  if (!set) listeners.set(type, (set = new Set()));
+  set.add(fn);
+  return () => {
+    set.delete(fn);
+  };
 }

@@ -19,3 +19,21 @@ export function switchMiniMode(): void {
     position: monitorStore.getState().miniPosition,
   }).catch(() => {});
 }
+
+/**
+ * A click on the mini bar: back to the main window. The host is told only that mini mode ends;
+ * it restores the window from what it kept.
+ */
+export function leaveMiniModeFromBar(): void {
+  monitorStore.getState().toggleMiniMode();
+  invokeHost("set_mini_mode", { active: false }).catch(() => {});
+}
+
+/** The mini window's height: taller while the recommendation row shows under the bar. */
+export function requestMiniBarHeight(height: number): void {
+  invokeHost("set_mini_mode", {
+    active: true,
+    position: monitorStore.getState().miniPosition,
+    height,
+  }).catch(() => {});
+}

@@ -24,6 +24,9 @@ import { ExportButton } from "./ExportButton";
 import { HistoryPanel } from "./HistoryPanel";
 import { SessionSummary } from "./SessionSummary";
 import { SponsorCard, useSponsorRotation } from "./SponsorCard";
+import { MiniBar } from "./MiniBar";
+import { UpdateBanner } from "./UpdateBanner";
+import { useGlobalShortcuts, useUpdateVersion } from "./startupServices";
 
 // The idle card shows the feed's first sponsor and never moves on.
 function IdleSponsor() {
@@ -62,6 +65,8 @@ export function BootstrapView() {
   const [error, setError] = useState<string | null>(null);
   const [summaryOpen, setSummaryOpen] = useState(false);
 
+  const [updateVersion, dismissUpdate] = useUpdateVersion();
+
   const start = () => {
     setError(null);
     setSummaryOpen(false);
@@ -69,9 +74,33 @@ export function BootstrapView() {
       .start(monitorStore.getState().selectedMic)
       .catch(() => setError(t("app.micError")));
   };
+  const stop = () => {
+    const counted = monitorStore.getState().sessionSeconds > 0;
+    audioMonitor.stop();
+    if (counted) {
+      sessionStopped();
+      setSummaryOpen(true);
+    }
+  };
+
+  // There is no warm-up step here yet: the toggle shortcut, when idle, only closes the summary.
+  useGlobalShortcuts({
+    toggle: () => (monitorStore.getState().isActive ? stop() : setSummaryOpen(false)),
+    mini: switchMiniMode,
+  });
 
   // Every launch begins with calibration; the flag is never stored.
   if (!isCalibrated) return <CalibrationWizard />;
+  if (isMiniMode) {
+    return (
+      <MiniBar
+        onStart={start}
+        onStop={stop}
+        onPause={() => audioMonitor.pause()}
+        onResume={() => audioMonitor.resume()}
+      />
+    );
+  }
 
   return (
     <main
@@ -85,6 +114,7 @@ export function BootstrapView() {
         gap: 12,
       }}
     >
+      {updateVersion && <UpdateBanner version={updateVersion} onDismiss={dismissUpdate} />}
       <header
         style={{
           display: "flex",
@@ -105,7 +135,7 @@ export function BootstrapView() {
         </h1>
         <LiveReadout />
       </header>
-      {/* The mini window shows the header alone: the rest would be drawn for nobody. */}
+      {/* In mini mode the bar above takes the window's place. */}
       {!isMiniMode && (
         <>
           {/* The live views subscribe to the store themselves. */}
@@ -141,14 +171,7 @@ export function BootstrapView() {
                   type="button"
                   className="btn-primary"
                   style={{ background: "var(--zone-too-loud)", color: "#ffffff" }}
-                  onClick={() => {
-                    const counted = monitorStore.getState().sessionSeconds > 0;
-                    audioMonitor.stop();
-                    if (counted) {
-                      sessionStopped();
-                      setSummaryOpen(true);
-                    }
-                  }}
+                  onClick={stop}
                 >
                   {t("app.stop")}
                 </button>
