@@ -185,9 +185,14 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   };
 
   // The endpoint is asked with this build's target, architecture and version.
+  // (The page's own check at start-up asks the same address.)
   const before = requests.length;
   assert.deepEqual(await check(), { ok: true, value: null }, "no content");
-  assert.deepEqual(requests.slice(before), [`/api/releases/linux/${PLATFORM.slice(6)}/${RUNNING}`]);
+  assert.ok(requests.length > before, "the check asked the server");
+  assert.deepEqual(
+    new Set(requests),
+    new Set([`/api/releases/linux/${PLATFORM.slice(6)}/${RUNNING}`]),
+  );
 
   const json = (body) => ({ status: 200, body: JSON.stringify(body) });
   const cases = [

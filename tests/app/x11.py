@@ -147,7 +147,8 @@ def other_client(d, grabs):
     """Another program: a window of its own that takes the keyboard focus and, for each
     "mod+mod+key" given, holds that key combination grabbed on the root window (as a program
     with its own global shortcut does). Prints one JSON line with the window and, per grab,
-    whether the X server granted it; then runs until ended."""
+    whether the X server granted it; then one line per key press the window receives, until
+    ended."""
     from Xlib import XK
 
     screen = d.screen()
@@ -173,8 +174,13 @@ def other_client(d, grabs):
         d.sync()
         granted[grab] = refused.get_error() is None
     print(json.dumps({"window": win.id, "granted": granted}), flush=True)
+    # Keys that reach this window: what no global grab took. Modifier keys always come here
+    # (a grab takes the key pressed with them), so they are not reported.
+    modifier_keys = {code for codes in d.get_modifier_mapping() for code in codes if code}
     while True:
-        d.next_event()
+        event = d.next_event()
+        if event.type == X.KeyPress and event.detail not in modifier_keys:
+            print(json.dumps({"key": event.detail, "state": event.state}), flush=True)
 
 
 def main():
