@@ -487,6 +487,21 @@ export class Env {
     return Number(await this.xdotool("getwindowfocus", "-f"));
   }
 
+  // Another X client: a window of its own that holds the keyboard focus, and grabs of the given
+  // key combinations ("ctrl+shift+j") as another program's global shortcuts. Resolves
+  // {window, granted: {combination: bool}, keysReceived(), stop}; keysReceived counts the key
+  // presses that reached its window, which no global grab took.
+  async otherClient(grabs = []) {
+    const child = this.spawn(PYTHON, [X11_TOOL, "otherclient", ...grabs]);
+    const line = await waitFor("the other X client", () => {
+      if (child.exitCode !== null) throw new Error(`the other X client ended: ${child.output}`);
+      return child.output.split("\n").find((l) => l.startsWith('{"window"'));
+    });
+    const keysReceived = () =>
+      child.output.split("\n").filter((l) => l.startsWith('{"key"')).length;
+    return { ...JSON.parse(line), keysReceived, stop: () => stop(child) };
+  }
+
   // What a window manager does for a click on the close button.
   requestClose(id) {
     return this.x11("close", id);
