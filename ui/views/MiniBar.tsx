@@ -10,8 +10,6 @@ import {
   memo,
   useEffect,
   useMemo,
-  useReducer,
-  useRef,
   useState,
   type MouseEvent,
   type ReactElement,
@@ -23,11 +21,12 @@ import { leaveMiniModeFromBar, requestMiniBarHeight } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
 import { useEased } from "./easing";
+import { useMotionClock } from "./motion";
 import { formatMiniTimer } from "./format";
 import { barAlertLook, MINI_HEIGHT, MINI_HEIGHT_WITH_ROW, stripGlow } from "./miniBarLook";
 import { MiniRowTimer } from "./miniRowTimer";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
-import { useMonitor, VIEW_FRAME_MS } from "./useMonitor";
+import { useMonitor } from "./useMonitor";
 import "./MiniBar.css";
 
 export interface MiniBarProps {
@@ -144,23 +143,6 @@ const MiniTimer = memo(function MiniTimer() {
   );
 });
 
-/**
- * Milliseconds since the current tier's glow pulse began. While a tier pulses, the frame redraws
- * itself at the view pace: a CSS animation would have the engine paint every display frame.
- */
-function usePulseElapsed(tier: number, pulsing: boolean): number {
-  const began = useRef({ tier, at: performance.now() });
-  const now = performance.now();
-  if (began.current.tier !== tier) began.current = { tier, at: now };
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (!pulsing) return;
-    const id = setTimeout(redraw, VIEW_FRAME_MS);
-    return () => clearTimeout(id);
-  });
-  return now - began.current.at;
-}
-
 const PULSING_TIERS: ReadonlySet<number> = new Set([2, 3]);
 
 /** The bar itself: border and glow by alert tier; a click on it leaves mini mode. */
@@ -168,8 +150,9 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   const { t } = useTranslation();
   const color = useMonitor((s) => s.zone.color);
   const tier = useMonitor((s) => s.effectiveTier);
-  const elapsed = usePulseElapsed(tier, PULSING_TIERS.has(tier));
-  const look = barAlertLook(color, tier, elapsed);
+  // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
+  const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
+  const look = barAlertLook(color, tier, elapsed ?? 0);
   return (
     <div
       className={look.pulsing ? "mini-bar mini-bar--pulse" : "mini-bar"}
