@@ -3,7 +3,7 @@
 // "tonvela-host-event" events. X11 reports no release of a grabbed key, so only presses come.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+import { buttonByText, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
 
 const RECORD_EVENTS = `window.__hostEvents = [];
   window.addEventListener("tonvela-host-event", (e) => window.__hostEvents.push(e.detail));`;
@@ -136,5 +136,40 @@ test("the page's own shortcuts from another client: Ctrl+Shift+M switches mini m
     ok: true,
     value: null,
   });
+  await other.stop();
+});
+
+test("Ctrl+Shift+V from another client opens the warm-up when idle, and stops monitoring with its summary", async (t) => {
+  const env = await envForTest(t, { display: 51, audio: true });
+  const { driver } = await launchWithDriver(env, 4951);
+  const page = (expression) => driver.execute(`return ${expression}`);
+  const shown = (testid) =>
+    page(`document.querySelector('[data-testid="${testid}"]') !== null`);
+  const other = await env.otherClient();
+
+  assert.equal(await shown("warmup"), false);
+  await pressUntil(env, other, "ctrl+shift+v", "the warm-up", () =>
+    shown("warmup"),
+  );
+  assert.equal(
+    await page("document.querySelector('[data-testid=\"session-timer\"]')"),
+    null,
+  );
+
+  // The warm-up's own button starts monitoring; a counted second makes a session worth a summary.
+  await driver.execute(`${buttonByText("Start")}.click()`);
+  await waitFor("a counted second", async () => {
+    const timer = await page(
+      `document.querySelector('[data-testid="session-timer"]')?.textContent ?? ""`,
+    );
+    return /^\d+:\d+$/.test(timer) && timer !== "00:00";
+  });
+  assert.equal(await shown("session-summary"), false);
+
+  await env.xdotool("key", "ctrl+shift+v");
+  await waitFor("monitoring stopped, with the summary", async () => {
+    return (await shown("session-summary")) && !(await shown("session-timer"));
+  });
+  assert.equal(await shown("warmup"), false, "a stop opens no warm-up");
   await other.stop();
 });
