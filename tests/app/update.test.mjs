@@ -14,7 +14,7 @@ import { createHash } from "node:crypto";
 import { chmod, copyFile, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, envForTest, launchWithDriver, waitFor } from "./harness.mjs";
+import { BIN, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -294,18 +294,19 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
   });
   const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8")).split("\0").slice(1, -1);
-  assert.deepEqual(await install(), { ok: true, value: null });
-  assert.deepEqual(await readFile(installed), await readFile(standIn));
-  assert.equal((await stat(installed)).mode & 0o777, 0o755);
-  assert.deepEqual(await readdir(folder), ["tonvela"]);
 
-  // A relaunch that works never answers, and WebDriver may lose this call's own answer with
-  // the program: the new file's record below is what tells.
-  await driver
-    .execute(
-      `window.webkit.messageHandlers.host.postMessage({ cmd: "process.relaunch", args: {} });`,
-    )
-    .catch(() => {});
+  // The user's way from here: the page's own check when it loads shows the banner, and its
+  // Update button installs the package and restarts the program. A relaunch that works never
+  // answers, and WebDriver may lose the click's own answer with the program: the new file's
+  // record below is what tells.
+  await driver.execute(`window.__stale = true; location.reload();`);
+  await waitFor("the page again", () =>
+    driver.execute(`return !window.__stale && document.readyState === "complete"`),
+  );
+  await skipSetup(driver);
+  const updateButton = `document.querySelector(".update-banner__install")`;
+  await waitFor("the update banner", () => driver.execute(`return Boolean(${updateButton})`));
+  await driver.execute(`${updateButton}.click()`).catch(() => {});
   const started = await waitFor("the new version started", async () =>
     (await readFile(marker, "utf8").catch(() => "")).endsWith("\n")
       ? readFile(marker, "utf8")
@@ -313,6 +314,9 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   );
   // The same process, now the new file, with the arguments the program was started with.
   assert.deepEqual(started.split("\n").slice(0, -1), [String(program), installed, ...startedWith]);
+  assert.deepEqual(await readFile(installed), await readFile(standIn));
+  assert.equal((await stat(installed)).mode & 0o777, 0o755);
+  assert.deepEqual(await readdir(folder), ["tonvela"]);
 });
 
 test("relaunch: the program ends cleanly and its file starts again with the same arguments", async (t) => {
