@@ -32,8 +32,13 @@ const SECONDS = Number(opt.seconds);
 const REPEATS = Number(opt.repeats);
 const SETTLE_MS = Number(opt.settle) * 1000;
 const PHASES = new Set(opt.phases.split(","));
+// Only the timed starts: no speech, no pavucontrol, none of the CPU phases.
+const STARTUP_ONLY = PHASES.size === 1 && PHASES.has("startup");
 const appVars = Object.fromEntries(
-  opt.env.map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+  opt.env.map((kv) => [
+    kv.slice(0, kv.indexOf("=")),
+    kv.slice(kv.indexOf("=") + 1),
+  ]),
 );
 
 const GOALS = {
@@ -133,7 +138,9 @@ async function capture(env, id, png) {
   await env.x11("shot", id, ppm);
   const file = await readFile(ppm);
   // P6 header: magic, width, height, maxval, each followed by one whitespace.
-  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(file.subarray(0, 64).toString("latin1"));
+  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(
+    file.subarray(0, 64).toString("latin1"),
+  );
   const image = {
     width: Number(m[1]),
     height: Number(m[2]),
@@ -194,7 +201,8 @@ function findStart(image) {
         image.data[i + 2] === START_GREEN[2];
       if (hit) run++;
       else {
-        if (run >= 40 && (!best || run > best.run)) best = { run, x: x - run / 2, y };
+        if (run >= 40 && (!best || run > best.run))
+          best = { run, x: x - run / 2, y };
         run = 0;
       }
     }
@@ -213,7 +221,17 @@ async function scrollDown(env, win) {
   const g = await env.geometry(win.id);
   const x = Math.round(g.x + g.width / 2);
   const y = Math.round(g.y + g.height / 2);
-  await env.xdotool("mousemove", x, y, "click", "--repeat", "10", "--delay", "20", "5");
+  await env.xdotool(
+    "mousemove",
+    x,
+    y,
+    "click",
+    "--repeat",
+    "10",
+    "--delay",
+    "20",
+    "5",
+  );
   await env.xdotool("mousemove", 1270, 790);
 }
 
@@ -227,7 +245,11 @@ async function clickStart(env, win) {
     { timeout: 30000, interval: 500 },
   );
   const g = await env.geometry(win.id);
-  await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
+  await env.xdotool(
+    "mousemove",
+    Math.round(g.x + spot.x),
+    Math.round(g.y + spot.y),
+  );
   await env.xdotool("click", "1");
   await env.xdotool("mousemove", 1270, 790); // no hover look while measuring
 }
@@ -238,15 +260,23 @@ async function startMonitoring(env, win) {
   await scrollDown(env, win);
   const idle = await capture(env, win.id);
   await clickStart(env, win);
-  await waitFor("the warm-up", async () => !(await capture(env, win.id)).data.equals(idle.data), {
-    timeout: 30000,
-    interval: 300,
-  });
+  await waitFor(
+    "the warm-up",
+    async () => !(await capture(env, win.id)).data.equals(idle.data),
+    {
+      timeout: 30000,
+      interval: 300,
+    },
+  );
   await clickStart(env, win);
-  await waitFor("monitoring", async () => !findStart(await capture(env, win.id)), {
-    timeout: 30000,
-    interval: 300,
-  });
+  await waitFor(
+    "monitoring",
+    async () => !findStart(await capture(env, win.id)),
+    {
+      timeout: 30000,
+      interval: 300,
+    },
+  );
 }
 
 // Milliseconds from starting the program to the first frame of the calibration wizard on
@@ -277,8 +307,45 @@ const median = (xs) => {
   return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 };
 
+// The report's line on the timed starts, and whether the warm starts meet the goal.
+function paintReport(paints) {
+  const warm = median(paints.slice(1));
+  const met = warm <= FIRST_PAINT_GOAL_MS;
+  const line =
+    `Start to the wizard's first painted frame: first start ${paints[0].toFixed(0)} ms, ` +
+    `warm starts median ${warm.toFixed(0)} ms (${paints
+      .slice(1)
+      .map((p) => p.toFixed(0))
+      .join(", ")}; goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${met ? "yes" : "NO"})`;
+  return { line, met };
+}
+
+async function timeStarts(env) {
+  // The first launch fills the caches; the later ones are the warm starts.
+  const paints = [];
+  for (let i = 0; i < Number(opt.launches); i++) {
+    paints.push(await timeToFirstPaint(env));
+    console.error(
+      `  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`,
+    );
+  }
+  return paints;
+}
+
 const env = await Env.start({ display: Number(opt.display), audio: true });
 try {
+  if (STARTUP_ONLY) {
+    const paints = await timeStarts(env);
+    if (paints.length > 1) console.log(paintReport(paints).line);
+    process.exitCode = paints.length > 1 && !paintReport(paints).met ? 1 : 0;
+  } else {
+    await measurePhases(env);
+  }
+} finally {
+  await env.stop();
+}
+
+async function measurePhases(env) {
   if (opt.signal === "tone") {
     // A steady level, for screenshots that can be compared from run to run.
     await env.playTone({ frequency: 1000, seconds: 3600, volume: 0.05 });
@@ -288,21 +355,18 @@ try {
 
   const pavu = env.spawn("pavucontrol", ["--tab=4"]);
   const pavuWin = await waitFor("pavucontrol's window", async () => {
-    const { stdout } = await run("xdotool", ["search", "--sync", "--pid", String(pavu.pid)], {
-      env: env.vars,
-    }).catch(() => ({ stdout: "" }));
+    const { stdout } = await run(
+      "xdotool",
+      ["search", "--sync", "--pid", String(pavu.pid)],
+      {
+        env: env.vars,
+      },
+    ).catch(() => ({ stdout: "" }));
     return stdout.trim().split("\n").filter(Boolean).at(-1);
   });
   await env.xdotool("windowmove", pavuWin, 600, 40); // beside the program, not over it
 
-  // Start-up: the first launch fills the caches; the later ones are the warm starts.
-  const paints = [];
-  for (let i = 0; i < Number(opt.launches); i++) {
-    paints.push(await timeToFirstPaint(env));
-    console.error(
-      `  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`,
-    );
-  }
+  const paints = await timeStarts(env);
 
   const app = await env.launch([], appVars);
   const win = app.window;
@@ -342,7 +406,8 @@ try {
   );
   await sleep(SETTLE_MS);
   await shot("idle");
-  if (PHASES.has("idle")) for (let i = 0; i < REPEATS; i++) await record("idle");
+  if (PHASES.has("idle"))
+    for (let i = 0; i < REPEATS; i++) await record("idle");
 
   await startMonitoring(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
@@ -375,23 +440,35 @@ try {
 
     if (PHASES.has("mini")) {
       await env.clickTray("Mini Mode");
-      await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
+      await waitFor(
+        "the mini bar",
+        async () => (await env.geometry(win.id)).height <= 100,
+      );
       await sleep(SETTLE_MS);
       await shot(`mini-${i}`);
       await profile("mini", i);
       await record("mini bar");
       await env.clickTray("Mini Mode");
-      await waitFor("the main view", async () => (await env.geometry(win.id)).height > 100);
+      await waitFor(
+        "the main view",
+        async () => (await env.geometry(win.id)).height > 100,
+      );
     }
 
     if (PHASES.has("hidden")) {
       await env.requestClose(win.id);
-      await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
+      await waitFor(
+        "the window to hide",
+        async () => !(await env.geometry(win.id)).mapped,
+      );
       await sleep(SETTLE_MS);
       await profile("hidden", i);
       await record("hidden");
       await env.clickTray("Open");
-      await waitFor("the window to show", async () => (await env.geometry(win.id)).mapped);
+      await waitFor(
+        "the window to show",
+        async () => (await env.geometry(win.id)).mapped,
+      );
       await sleep(SETTLE_MS);
     }
   }
@@ -415,9 +492,11 @@ try {
     const p = median(rs.map((r) => r.pavucontrol.cpu));
     const ratio = t / p;
     const goal = GOALS[phase];
-    const met = goal.ratio !== undefined ? ratio <= goal.ratio : t <= goal.percent;
+    const met =
+      goal.ratio !== undefined ? ratio <= goal.ratio : t <= goal.percent;
     allMet &&= met;
-    const goalText = goal.ratio !== undefined ? `≤ ${goal.ratio}×` : `≤ ${goal.percent} %`;
+    const goalText =
+      goal.ratio !== undefined ? `≤ ${goal.ratio}×` : `≤ ${goal.percent} %`;
     const each = rs.map((r) => r.tonvela.cpu.toFixed(1)).join(", ");
     out(
       `| ${phase} | ${t.toFixed(1)} (${each}) | ${p.toFixed(1)} | ${ratio.toFixed(1)}× | ` +
@@ -425,7 +504,9 @@ try {
     );
   }
   const monitoring = rows.filter((r) => r.phase !== "idle");
-  const pss = Math.max(...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss));
+  const pss = Math.max(
+    ...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss),
+  );
   const pavuPss = median(rows.map((r) => r.pavucontrol.pss));
   const pssMet = pss <= PSS_GOAL_MB;
   allMet &&= pssMet;
@@ -437,7 +518,8 @@ try {
   const main = rows.filter((r) => r.phase === "main view");
   const byProcess = {};
   for (const r of main)
-    for (const [n, v] of Object.entries(r.tonvela.perProcess)) (byProcess[n] ??= []).push(v);
+    for (const [n, v] of Object.entries(r.tonvela.perProcess))
+      (byProcess[n] ??= []).push(v);
   out(
     "Main view by process (median %): " +
       Object.entries(byProcess)
@@ -448,20 +530,15 @@ try {
         .join(", "),
   );
   if (paints.length > 1) {
-    const warm = median(paints.slice(1));
-    const paintMet = warm <= FIRST_PAINT_GOAL_MS;
-    allMet &&= paintMet;
-    out(
-      `Start to the wizard's first painted frame: first start ${paints[0].toFixed(0)} ms, ` +
-        `warm starts median ${warm.toFixed(0)} ms (${paints
-          .slice(1)
-          .map((p) => p.toFixed(0))
-          .join(", ")}; goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${paintMet ? "yes" : "NO"})`,
-    );
+    const { line, met } = paintReport(paints);
+    allMet &&= met;
+    out(line);
   }
   out(allMet ? "All goals met." : "Not every goal is met.");
   console.log(lines.join("\n"));
-  if (opt.screenshots) await writeFile(join(opt.screenshots, "report.md"), lines.join("\n") + "\n");
-} finally {
-  await env.stop();
+  if (opt.screenshots)
+    await writeFile(
+      join(opt.screenshots, "report.md"),
+      lines.join("\n") + "\n",
+    );
 }

@@ -16,7 +16,8 @@
 #   --perf DIR          record perf profiles of the program, one extra window per phase
 #   --env VAR=VALUE     extra environment for the program only (repeatable)
 #   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
-#   --phases LIST       measure only these of idle,main,mini,hidden (default: all)
+#   --phases LIST       measure only these of idle,main,mini,hidden (default: all); "startup"
+#                       alone times only the starts, without speech or pavucontrol
 #   --launches N        starts timed to the wizard's first painted frame before the phases;
 #                       the first fills the caches, the others are the warm starts (default 6)
 set -euo pipefail

@@ -24,6 +24,7 @@
 #include "config.h"
 #include "downloads.h"
 #include "executable_file.h"
+#include "gl_renderer.h"
 #include "main_window.h"
 #include "manifest.h"
 #include "page_scheme.h"
@@ -81,6 +82,8 @@ WebKitWebContext* new_web_context() {
 
 // What the one running process holds, built at its first activation.
 struct Program {
+  // Started with the process so that its answer is ready by the time the view is made.
+  tonvela::gtk::GlRendererProbe gl_probe;
   bool automation = false;
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
   std::unique_ptr<tonvela::gtk::GlobalShortcuts> shortcuts;
@@ -117,7 +120,8 @@ void build(Program& program, GtkApplication* app) {
 #ifdef TONVELA_AUTOMATION
   webkit_web_context_set_automation_allowed(context, TRUE);
 #endif
-  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(context, program.automation);
+  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(
+      context, program.gl_probe.renderer(), program.automation);
   tonvela::gtk::MainWindow& main_window = *program.main_window;
   tonvela::gtk::install_download_policy(context, main_window.view());
   g_object_unref(context);  // the view holds it
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
   tonvela::running_executable();
   const std::vector<std::string> start_args(argv, argv + argc);
   adopt_children_of_earlier_run();
+  // After the adoption, which would otherwise reap the renderer probe's child too.
   Program program;
 #ifdef TONVELA_AUTOMATION
   // WebKitWebDriver starts the program with this argument; the shipped build has none.
