@@ -48,7 +48,7 @@ for target in fuzz/*.cpp; do
   echo "fuzz: building $name"
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -Isrc/lib -Isrc/lib/core -I"$GENERATED" \
-    "$target" src/lib/core/*.cpp -o "$bin"
+    "$target" src/lib/core/*.cpp $(pkg-config --libs libsodium) -o "$bin"
 
   common=(-timeout=5 -rss_limit_mb=2048 -artifact_prefix="$OUT/$name-" -print_final_stats=1)
   if [ "$MODE" = fixed ]; then

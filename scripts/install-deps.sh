@@ -12,6 +12,8 @@ PKGS=(
   build-essential cmake pkg-config ninja-build git
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev libegl-dev
   nlohmann-json3-dev libsodium-dev libsoup-3.0-dev libglib2.0-dev-bin
+  # https for the updater and the feed (libsoup's TLS comes from GIO's module)
+  glib-networking
   librsvg2-bin
   # page build
   # nodejs and npm come with the machine image; see below
@@ -22,7 +24,9 @@ PKGS=(
   # real application layer
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer xclip
   python3-gi gir1.2-glib-2.0
-  sox espeak-ng fonts-dejavu-core at-spi2-core minisign
+  sox espeak-ng fonts-dejavu-core at-spi2-core
+  # update tests: package signatures and the loopback https server's certificates
+  minisign openssl
 )
 
 # The machine image ships Node.js 20 with npm; fall back to Debian's only where it is absent.

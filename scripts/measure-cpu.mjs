@@ -25,14 +25,20 @@ const { values: opt } = parseArgs({
     env: { type: "string", multiple: true, default: [] },
     signal: { type: "string", default: "speech" },
     phases: { type: "string", default: "idle,main,mini,hidden" },
+    launches: { type: "string", default: "6" },
   },
 });
 const SECONDS = Number(opt.seconds);
 const REPEATS = Number(opt.repeats);
 const SETTLE_MS = Number(opt.settle) * 1000;
 const PHASES = new Set(opt.phases.split(","));
+// Only the timed starts: no speech, no pavucontrol, none of the CPU phases.
+const STARTUP_ONLY = PHASES.size === 1 && PHASES.has("startup");
 const appVars = Object.fromEntries(
-  opt.env.map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+  opt.env.map((kv) => [
+    kv.slice(0, kv.indexOf("=")),
+    kv.slice(kv.indexOf("=") + 1),
+  ]),
 );
 
 const GOALS = {
@@ -42,7 +48,9 @@ const GOALS = {
   idle: { percent: 0.5 },
 };
 const PSS_GOAL_MB = 250;
+const FIRST_PAINT_GOAL_MS = 500; // a warm start, to the wizard's first painted frame
 const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
+const BG_BASE = [0x08, 0x0c, 0x14]; // --bg-base, the page's background
 
 // ---- process trees, CPU and PSS from /proc ----
 
@@ -130,7 +138,9 @@ async function capture(env, id, png) {
   await env.x11("shot", id, ppm);
   const file = await readFile(ppm);
   // P6 header: magic, width, height, maxval, each followed by one whitespace.
-  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(file.subarray(0, 64).toString("latin1"));
+  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(
+    file.subarray(0, 64).toString("latin1"),
+  );
   const image = {
     width: Number(m[1]),
     height: Number(m[2]),
@@ -177,21 +187,6 @@ function encodePng({ width, height, data }) {
   ]);
 }
 
-// The wizard and the other overlays dim the whole window to near black; the main view's own
-// background (--bg-base) reaches the window's corners.
-function overlayShown(image) {
-  const corners = [
-    [1, 1],
-    [image.width - 2, 1],
-    [1, image.height - 2],
-    [image.width - 2, image.height - 2],
-  ];
-  return corners.every(([x, y]) => {
-    const i = 3 * (y * image.width + x);
-    return image.data[i] + image.data[i + 1] + image.data[i + 2] < 8;
-  });
-}
-
 // The centre of the widest run of the green of a primary button: Start in the main view, Next
 // in the wizard.
 function findStart(image) {
@@ -207,7 +202,8 @@ function findStart(image) {
         image.data[i + 2] === START_GREEN[2];
       if (hit) run++;
       else {
-        if (run >= 40 && (!best || run > best.run)) best = { run, x: x - run / 2, y };
+        if (run >= 40 && (!best || run > best.run))
+          best = { run, x: x - run / 2, y };
         run = 0;
       }
     }
@@ -215,16 +211,93 @@ function findStart(image) {
   return best;
 }
 
+// Whether the corner shows the page's own background, which the wizard's layer dims.
+function pageBackgroundShows(image) {
+  const i = 3 * (4 * image.width + 4);
+  return BG_BASE.every((v, k) => image.data[i + k] === v);
+}
+
+// The idle main view runs past the window's foot: the user scrolls down to the controls.
+async function scrollDown(env, win) {
+  const g = await env.geometry(win.id);
+  const x = Math.round(g.x + g.width / 2);
+  const y = Math.round(g.y + g.height / 2);
+  await env.xdotool(
+    "mousemove",
+    x,
+    y,
+    "click",
+    "--repeat",
+    "10",
+    "--delay",
+    "20",
+    "5",
+  );
+  await env.xdotool("mousemove", 1270, 790);
+}
+
 async function clickStart(env, win) {
   const spot = await waitFor(
     "the Start button",
-    async () => findStart(await capture(env, win.id)),
+    async () => {
+      await scrollDown(env, win);
+      return findStart(await capture(env, win.id));
+    },
     { timeout: 30000, interval: 500 },
   );
   const g = await env.geometry(win.id);
-  await env.xdotool("mousemove", Math.round(g.x + spot.x), Math.round(g.y + spot.y));
+  await env.xdotool(
+    "mousemove",
+    Math.round(g.x + spot.x),
+    Math.round(g.y + spot.y),
+  );
   await env.xdotool("click", "1");
   await env.xdotool("mousemove", 1270, 790); // no hover look while measuring
+}
+
+// From idle, Start opens the warm-up, whose own Start begins monitoring. The click on the
+// first is taken once the window changes; the green button then gives way to Pause and Stop.
+async function startMonitoring(env, win) {
+  await scrollDown(env, win);
+  const idle = await capture(env, win.id);
+  await clickStart(env, win);
+  await waitFor(
+    "the warm-up",
+    async () => !(await capture(env, win.id)).data.equals(idle.data),
+    {
+      timeout: 30000,
+      interval: 300,
+    },
+  );
+  await clickStart(env, win);
+  await waitFor(
+    "monitoring",
+    async () => !findStart(await capture(env, win.id)),
+    {
+      timeout: 30000,
+      interval: 300,
+    },
+  );
+}
+
+// Milliseconds from starting the program to the first frame of the calibration wizard on
+// screen: the watcher looks at the window every few milliseconds from before the start, and
+// both sides read the same monotonic clock.
+async function timeToFirstPaint(env) {
+  const watcher = env.spawn("/usr/bin/python3", [
+    join(import.meta.dirname, "..", "tests", "app", "x11.py"),
+    "firstpaint",
+    "0",
+    "16",
+  ]);
+  await waitFor("the paint watcher", () => watcher.output.startsWith("ready"));
+  const app = await env.launch();
+  await watcher.exited;
+  const { at } = JSON.parse(watcher.output.split("\n")[1]);
+  const ms = at * 1000 - Number(app.startedAt) / 1e6;
+  await env.clickTray("Quit");
+  await app.exited;
+  return ms;
 }
 
 // ---- the run ----
@@ -235,35 +308,66 @@ const median = (xs) => {
   return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 };
 
+// The report's line on the timed starts, and whether the warm starts meet the goal.
+function paintReport(paints) {
+  const warm = median(paints.slice(1));
+  const met = warm <= FIRST_PAINT_GOAL_MS;
+  const line =
+    `Start to the wizard's first painted frame: first start ${paints[0].toFixed(0)} ms, ` +
+    `warm starts median ${warm.toFixed(0)} ms (${paints
+      .slice(1)
+      .map((p) => p.toFixed(0))
+      .join(", ")}; goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${met ? "yes" : "NO"})`;
+  return { line, met };
+}
+
+async function timeStarts(env) {
+  // The first launch fills the caches; the later ones are the warm starts.
+  const paints = [];
+  for (let i = 0; i < Number(opt.launches); i++) {
+    paints.push(await timeToFirstPaint(env));
+    console.error(
+      `  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`,
+    );
+  }
+  return paints;
+}
+
 const env = await Env.start({ display: Number(opt.display), audio: true });
 try {
+  if (STARTUP_ONLY) {
+    const paints = await timeStarts(env);
+    if (paints.length > 1) console.log(paintReport(paints).line);
+    process.exitCode = paints.length > 1 && !paintReport(paints).met ? 1 : 0;
+  } else {
+    await measurePhases(env);
+  }
+} finally {
+  await env.stop();
+}
+
+async function measurePhases(env) {
   if (opt.signal === "tone") {
     // A steady level, for screenshots that can be compared from run to run.
     await env.playTone({ frequency: 1000, seconds: 3600, volume: 0.05 });
   } else {
-    // Speech, looped: espeak-ng's voice with short pauses, resampled to the daemon's rate.
-    const raw = join(env.dir, "speech-raw.wav");
-    const speech = join(env.dir, "speech.wav");
-    await run("espeak-ng", [
-      "-s",
-      "150",
-      "-w",
-      raw,
-      "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
-        "Wait for the others, then go. Nice one, that was close. Let us try that again.",
-    ]);
-    await run("sox", [raw, "-r", "44100", "-c", "1", speech, "pad", "0", "0.4", "repeat", "400"]);
-    env.spawn("paplay", ["--device=tonvela_feed", speech]);
+    await env.playSpeech();
   }
 
   const pavu = env.spawn("pavucontrol", ["--tab=4"]);
   const pavuWin = await waitFor("pavucontrol's window", async () => {
-    const { stdout } = await run("xdotool", ["search", "--sync", "--pid", String(pavu.pid)], {
-      env: env.vars,
-    }).catch(() => ({ stdout: "" }));
+    const { stdout } = await run(
+      "xdotool",
+      ["search", "--sync", "--pid", String(pavu.pid)],
+      {
+        env: env.vars,
+      },
+    ).catch(() => ({ stdout: "" }));
     return stdout.trim().split("\n").filter(Boolean).at(-1);
   });
   await env.xdotool("windowmove", pavuWin, 600, 40); // beside the program, not over it
+
+  const paints = await timeStarts(env);
 
   const app = await env.launch([], appVars);
   const win = app.window;
@@ -290,15 +394,16 @@ try {
   };
 
   // Every launch opens on the calibration wizard. On its first two screens the button right of
-  // the green Next leaves it (Skip Setup, Set Manually); that spot is clicked until the dimmed
-  // overlay is gone, so the wizard is never measured in place of the main view. The first
-  // screen is taller than the window: Tab moves the focus down until its buttons show.
+  // the green Next leaves it (Skip Setup, Set Manually); that spot is clicked until the
+  // wizard's dimmed layer no longer covers the page's own background in the window's corner.
+  // Keys alone (Tab, Tab, Return) could land on Next instead and walk on into the wizard. The
+  // first screen is taller than the window: Tab moves the focus down until its buttons show.
   await waitFor(
     "the main view past the wizard",
     async () => {
       const image = await capture(env, win.id);
+      if (pageBackgroundShows(image)) return true;
       const green = findStart(image);
-      if (!overlayShown(image)) return green !== null;
       if (green) {
         const g = await env.geometry(win.id);
         await env.xdotool(
@@ -317,9 +422,10 @@ try {
   );
   await sleep(SETTLE_MS);
   await shot("idle");
-  if (PHASES.has("idle")) for (let i = 0; i < REPEATS; i++) await record("idle");
+  if (PHASES.has("idle"))
+    for (let i = 0; i < REPEATS; i++) await record("idle");
 
-  await clickStart(env, win);
+  await startMonitoring(env, win);
   await sleep(SETTLE_MS + 2000); // the analyser reads zeros for a second or two after a start
   // One extra window per monitoring phase, in the first round, while perf samples the program.
   const profile = async (name, round) => {
@@ -350,23 +456,35 @@ try {
 
     if (PHASES.has("mini")) {
       await env.clickTray("Mini Mode");
-      await waitFor("the mini bar", async () => (await env.geometry(win.id)).height <= 100);
+      await waitFor(
+        "the mini bar",
+        async () => (await env.geometry(win.id)).height <= 100,
+      );
       await sleep(SETTLE_MS);
       await shot(`mini-${i}`);
       await profile("mini", i);
       await record("mini bar");
       await env.clickTray("Mini Mode");
-      await waitFor("the main view", async () => (await env.geometry(win.id)).height > 100);
+      await waitFor(
+        "the main view",
+        async () => (await env.geometry(win.id)).height > 100,
+      );
     }
 
     if (PHASES.has("hidden")) {
       await env.requestClose(win.id);
-      await waitFor("the window to hide", async () => !(await env.geometry(win.id)).mapped);
+      await waitFor(
+        "the window to hide",
+        async () => !(await env.geometry(win.id)).mapped,
+      );
       await sleep(SETTLE_MS);
       await profile("hidden", i);
       await record("hidden");
       await env.clickTray("Open");
-      await waitFor("the window to show", async () => (await env.geometry(win.id)).mapped);
+      await waitFor(
+        "the window to show",
+        async () => (await env.geometry(win.id)).mapped,
+      );
       await sleep(SETTLE_MS);
     }
   }
@@ -390,9 +508,11 @@ try {
     const p = median(rs.map((r) => r.pavucontrol.cpu));
     const ratio = t / p;
     const goal = GOALS[phase];
-    const met = goal.ratio !== undefined ? ratio <= goal.ratio : t <= goal.percent;
+    const met =
+      goal.ratio !== undefined ? ratio <= goal.ratio : t <= goal.percent;
     allMet &&= met;
-    const goalText = goal.ratio !== undefined ? `≤ ${goal.ratio}×` : `≤ ${goal.percent} %`;
+    const goalText =
+      goal.ratio !== undefined ? `≤ ${goal.ratio}×` : `≤ ${goal.percent} %`;
     const each = rs.map((r) => r.tonvela.cpu.toFixed(1)).join(", ");
     out(
       `| ${phase} | ${t.toFixed(1)} (${each}) | ${p.toFixed(1)} | ${ratio.toFixed(1)}× | ` +
@@ -400,7 +520,9 @@ try {
     );
   }
   const monitoring = rows.filter((r) => r.phase !== "idle");
-  const pss = Math.max(...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss));
+  const pss = Math.max(
+    ...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss),
+  );
   const pavuPss = median(rows.map((r) => r.pavucontrol.pss));
   const pssMet = pss <= PSS_GOAL_MB;
   allMet &&= pssMet;
@@ -412,7 +534,8 @@ try {
   const main = rows.filter((r) => r.phase === "main view");
   const byProcess = {};
   for (const r of main)
-    for (const [n, v] of Object.entries(r.tonvela.perProcess)) (byProcess[n] ??= []).push(v);
+    for (const [n, v] of Object.entries(r.tonvela.perProcess))
+      (byProcess[n] ??= []).push(v);
   out(
     "Main view by process (median %): " +
       Object.entries(byProcess)
@@ -422,9 +545,16 @@ try {
         .map(([n, v]) => `${n} ${v.toFixed(1)}`)
         .join(", "),
   );
+  if (paints.length > 1) {
+    const { line, met } = paintReport(paints);
+    allMet &&= met;
+    out(line);
+  }
   out(allMet ? "All goals met." : "Not every goal is met.");
   console.log(lines.join("\n"));
-  if (opt.screenshots) await writeFile(join(opt.screenshots, "report.md"), lines.join("\n") + "\n");
-} finally {
-  await env.stop();
+  if (opt.screenshots)
+    await writeFile(
+      join(opt.screenshots, "report.md"),
+      lines.join("\n") + "\n",
+    );
 }

@@ -2,7 +2,8 @@
 # Measures what monitoring costs: CPU (% of one core, the whole process tree) and PSS of the
 # program against pavucontrol's input meter for the same virtual microphone, in the same time
 # windows, while espeak-ng speech plays into that microphone. Phases: idle main view, main view
-# while monitoring, mini bar, hidden window. Run by hand; the machine should be otherwise quiet.
+# while monitoring, mini bar, hidden window. Before them, the time from a start to the
+# calibration wizard's first painted frame. Run by hand; the machine should be otherwise quiet.
 #
 #   bash scripts/measure-cpu.sh [options]
 #
@@ -15,7 +16,10 @@
 #   --perf DIR          record perf profiles of the program, one extra window per phase
 #   --env VAR=VALUE     extra environment for the program only (repeatable)
 #   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
-#   --phases LIST       measure only these of idle,main,mini,hidden (default: all)
+#   --phases LIST       measure only these of idle,main,mini,hidden (default: all); "startup"
+#                       alone times only the starts, without speech or pavucontrol
+#   --launches N        starts timed to the wizard's first painted frame before the phases;
+#                       the first fills the caches, the others are the warm starts (default 6)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +31,7 @@ args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
-    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal | --phases)
+    --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal | --phases | --launches)
       args+=("$1" "$2"); shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac

@@ -17,10 +17,16 @@ step() {
   if "$@"; then echo "=== $name: ok"; passed=$((passed + 1)); else echo "=== $name: FAILED"; failed+=("$name"); fi
 }
 
+# The updater of the test build asks a loopback https server that the update tests run, trusts
+# the certificate authority they write to update-test-ca.pem, and accepts packages signed with
+# the test key in tests/fixtures/update-signing.
 configure_and_build() {
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTONVELA_AUTOMATION=ON -DTONVELA_BUILD_TESTS=ON -DTONVELA_BUILD_FUZZERS=ON \
-    -DTONVELA_SPONSOR_FEED_BASE=http://127.0.0.1:18642 >/dev/null &&
+    -DTONVELA_SPONSOR_FEED_BASE=http://127.0.0.1:18642 \
+    "-DTONVELA_UPDATE_ENDPOINT=https://127.0.0.1:18643/api/releases/{{target}}/{{arch}}/{{current_version}}" \
+    "-DTONVELA_UPDATE_PUBKEY=$(base64 -w0 tests/fixtures/update-signing/test.pub)" \
+    "-DTONVELA_UPDATE_TRUST_FILE=$PWD/$BUILD/update-test-ca.pem" >/dev/null &&
     cmake --build "$BUILD"
 }
 step "build" configure_and_build || true

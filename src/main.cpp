@@ -1,25 +1,36 @@
-// Tonvela host: the main window with the compiled-in page, its command bridge and the tray.
-// The process runs until the tray's Quit. One process per user session: a second start hands
-// over to the running one, which presents its window.
+// Tonvela host: the main window with the compiled-in page, its command bridge, the tray and
+// the shell facilities (global shortcuts, updater, relaunch). The process runs until the tray's
+// Quit, or until the page asks for a relaunch. One process per user session: a second start
+// hands over to the running one, which presents its window.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bridge.h"
 #include "config.h"
 #include "downloads.h"
+#include "executable_file.h"
+#include "gl_renderer.h"
 #include "main_window.h"
 #include "manifest.h"
 #include "page_scheme.h"
+#include "shortcuts.h"
 #include "tray.h"
+#include "updater.h"
 
 namespace {
 
@@ -71,11 +82,36 @@ WebKitWebContext* new_web_context() {
 
 // What the one running process holds, built at its first activation.
 struct Program {
+  // Started with the process so that its answer is ready by the time the view is made.
+  tonvela::gtk::GlRendererProbe gl_probe;
   bool automation = false;
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
+  std::unique_ptr<tonvela::gtk::GlobalShortcuts> shortcuts;
+  tonvela::gtk::Updater updater;
+  std::unique_ptr<tonvela::gtk::BridgeTargets> bridge;
   std::unique_ptr<tonvela::gtk::Tray> tray;
   int status = 0;
+  bool relaunch = false;
 };
+
+gboolean quit_for_relaunch(gpointer) {
+  g_application_quit(g_application_get_default());
+  return G_SOURCE_REMOVE;
+}
+
+// The program ends the way Quit ends it, and main() then starts the file again. Refused while
+// the file cannot be started, so that a failed relaunch leaves this program running.
+std::optional<std::string> request_relaunch(Program& program) {
+  const std::string& file = tonvela::running_executable();
+  if (file.empty()) return std::string("the running program's file cannot be found");
+  if (access(file.c_str(), X_OK) != 0) {
+    return "cannot start " + file + " again: " + std::strerror(errno);
+  }
+  program.relaunch = true;
+  // After this command's answer has gone out.
+  g_idle_add_full(G_PRIORITY_LOW, quit_for_relaunch, nullptr, nullptr);
+  return std::nullopt;
+}
 
 // Builds the window, bridge and tray. Throws on a start-up failure.
 void build(Program& program, GtkApplication* app) {
@@ -84,7 +120,8 @@ void build(Program& program, GtkApplication* app) {
 #ifdef TONVELA_AUTOMATION
   webkit_web_context_set_automation_allowed(context, TRUE);
 #endif
-  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(context, program.automation);
+  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(
+      context, program.gl_probe.renderer(), program.automation);
   tonvela::gtk::MainWindow& main_window = *program.main_window;
   tonvela::gtk::install_download_policy(context, main_window.view());
   g_object_unref(context);  // the view holds it
@@ -94,7 +131,14 @@ void build(Program& program, GtkApplication* app) {
   GdkPixbuf* icon = tonvela::gtk::load_app_icon();
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
-  if (!tonvela::gtk::install_bridge(main_window)) {
+  program.shortcuts = std::make_unique<tonvela::gtk::GlobalShortcuts>(main_window.view());
+  program.bridge.reset(new tonvela::gtk::BridgeTargets{
+      .main = main_window,
+      .shortcuts = *program.shortcuts,
+      .updater = program.updater,
+      .relaunch = [&program] { return request_relaunch(program); },
+  });
+  if (!tonvela::gtk::install_bridge(*program.bridge)) {
     throw std::runtime_error("cannot register the page's command bridge");
   }
   main_window.load_page();
@@ -126,9 +170,61 @@ void on_activate(GApplication* app, gpointer data) {
   }
 }
 
+void reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
+
+// The web view's helper processes of the run before a relaunch are children of this process
+// too. They end once they see that run gone; without a wait for each they would stay behind
+// as zombies for as long as this run lasts.
+void adopt_children_of_earlier_run() {
+  const pid_t self = getpid();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
+      g_child_watch_add(static_cast<GPid>(std::stol(name)), reap, nullptr);
+    }
+  }
+}
+
+// Starts the program's file again in this process, with the arguments it was started with.
+// Replacing the process image rather than spawning a child keeps the process id and parent
+// (a launcher or terminal waiting on it keeps waiting) and cannot race the single-instance
+// check: this process has given up its bus name and tray icon before the new one looks for
+// a running instance. Returns only when the file cannot be started.
+int start_again(const std::vector<std::string>& args, GDBusConnection* bus) {
+  if (bus) {
+    // The name goes with the connection at exec, but the bus may notice only after the new
+    // process has asked for it; giving it up first leaves no doubt.
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", std::string(tonvela::kIdentifier).c_str()), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(tonvela::running_executable().c_str(), argv.data());
+  return fatal("cannot start " + tonvela::running_executable() + " again: " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can replace the file (an update), and before the toolkit takes its own
+  // options out of the arguments: a relaunch repeats the start exactly.
+  tonvela::running_executable();
+  const std::vector<std::string> start_args(argv, argv + argc);
+  adopt_children_of_earlier_run();
+  // After the adoption, which would otherwise reap the renderer probe's child too.
   Program program;
 #ifdef TONVELA_AUTOMATION
   // WebKitWebDriver starts the program with this argument; the shipped build has none.
@@ -160,12 +256,12 @@ int main(int argc, char** argv) {
   char* name_only[] = {argv[0], nullptr};
   const int run_status = g_application_run(G_APPLICATION(app), 1, name_only);
   program.tray.reset();
+  program.shortcuts.reset();
   program.main_window.reset();
   g_object_unref(app);
 
-  if (bus) {
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-  }
+  if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  if (program.relaunch && program.status == 0) return start_again(start_args, bus);
+  if (bus) g_object_unref(bus);
   return program.status != 0 ? program.status : run_status;
 }

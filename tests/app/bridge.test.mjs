@@ -81,7 +81,11 @@ test("commands and refusals over the bridge", async (t) => {
 
   const refusals = [
     { message: { cmd: "delete_everything", args: {} }, names: ["delete_everything"] },
-    { message: { cmd: "updater.check", args: {} }, names: ["updater.check"] },
+    {
+      message: { cmd: "updater.check", args: { url: "https://elsewhere.example/t" } },
+      names: ["updater.check"],
+    },
+    { message: { cmd: "shortcut.register", args: {} }, names: ["shortcut.register", "shortcut"] },
     { message: { cmd: "set_mini_mode", args: {} }, names: ["set_mini_mode", "active"] },
     { message: { cmd: "set_mini_mode", args: { active: "yes" } }, names: ["active"] },
     { message: { cmd: "set_always_on_top", args: {} }, names: ["set_always_on_top", "value"] },

@@ -3,7 +3,14 @@
 // settings, and monitoring then listens to the chosen device only.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { buttonByText, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+import {
+  buttonByText,
+  envForTest,
+  launchWithDriver,
+  skipSetup,
+  startMonitoring,
+  waitFor,
+} from "./harness.mjs";
 
 const options = (driver) =>
   driver.execute(`const s = document.querySelector("select");
@@ -80,7 +87,7 @@ test("a second microphone shows the selector at once; choosing it saves it and m
     // A tone played into the chosen microphone alone shows as the level.
     const tone = await env.playTone({ frequency: 1000, volume: 0.6, sink: feeds[name] });
     try {
-      await driver.execute(`${buttonByText("Start")}.click()`);
+      await startMonitoring(driver);
       const loud = await waitFor(`a level from ${name}`, async () => {
         const now = await level(driver);
         return now >= 15 && now;

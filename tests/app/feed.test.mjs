@@ -124,7 +124,7 @@ test("the feed from a loopback server, and every bad answer falls back", async (
     );
     assert.deepEqual(requests.slice(before), ["/ads.json"], c.name);
     const shown = await driver.execute(
-      `return document.querySelector(".bootstrap .sponsor-card")?.dataset.sponsor ?? null`,
+      `return document.querySelector(".main-view .sponsor-card")?.dataset.sponsor ?? null`,
     );
     assert.equal(shown, c.shows, c.name);
     const cached = await driver.execute(`return localStorage.getItem("tonvela_remote_sponsors")`);

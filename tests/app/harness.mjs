@@ -282,6 +282,23 @@ export class Env {
     return { stop: () => stop(player) };
   }
 
+  // Speech in the virtual microphone until stopped: espeak-ng's voice, looped with a short
+  // pause after the text, resampled to the daemon's rate.
+  async playSpeech({
+    text = "Hello everyone, can you hear me? Push left, they are coming through the middle. " +
+      "Wait for the others, then go. Nice one, that was close. Let us try that again.",
+    pause = 0.4,
+    repeats = 400,
+  } = {}) {
+    const raw = join(this.dir, "speech-raw.wav");
+    const speech = join(this.dir, "speech.wav");
+    await run("espeak-ng", ["-s", "150", "-w", raw, text]);
+    const loop = ["pad", "0", String(pause), "repeat", String(repeats)];
+    await run("sox", [raw, "-r", "44100", "-c", "1", speech, ...loop]);
+    const player = this.spawn("paplay", ["--device=tonvela_feed", speech]);
+    return { stop: () => stop(player) };
+  }
+
   // Ends one process this environment started (SIGTERM, then SIGKILL).
   stopProcess(child) {
     return stop(child);
@@ -309,14 +326,22 @@ export class Env {
     this.vars = { ...saved, ...extraVars };
     const registered = this.trayRegistrations();
     let app;
+    // On the monotonic clock, as process.hrtime gives it: for timing the start-up.
+    const startedAt = process.hrtime.bigint();
     try {
       app = this.spawn(bin, args);
     } finally {
       this.vars = saved;
     }
+    app.startedAt = startedAt;
     this.app = app;
     try {
-      app.window = await waitFor("the main window", () => this.findWindow(app.pid));
+      // The window exists before it is shown, and only a shown window stands where the
+      // program placed it.
+      app.window = await waitFor("the main window shown", async () => {
+        const win = await this.findWindow(app.pid);
+        return win?.mapped ? win : null;
+      });
     } catch (error) {
       error.message += `\nexit: ${app.exitCode ?? app.signalCode}; output:\n${app.output}`;
       throw error;
@@ -460,6 +485,21 @@ export class Env {
   // The X window that has the keyboard focus (GTK focuses the top-level's child or itself).
   async focusedWindow() {
     return Number(await this.xdotool("getwindowfocus", "-f"));
+  }
+
+  // Another X client: a window of its own that holds the keyboard focus, and grabs of the given
+  // key combinations ("ctrl+shift+j") as another program's global shortcuts. Resolves
+  // {window, granted: {combination: bool}, keysReceived(), stop}; keysReceived counts the key
+  // presses that reached its window, which no global grab took.
+  async otherClient(grabs = []) {
+    const child = this.spawn(PYTHON, [X11_TOOL, "otherclient", ...grabs]);
+    const line = await waitFor("the other X client", () => {
+      if (child.exitCode !== null) throw new Error(`the other X client ended: ${child.output}`);
+      return child.output.split("\n").find((l) => l.startsWith('{"window"'));
+    });
+    const keysReceived = () =>
+      child.output.split("\n").filter((l) => l.startsWith('{"key"')).length;
+    return { ...JSON.parse(line), keysReceived, stop: () => stop(child) };
   }
 
   // What a window manager does for a click on the close button.
@@ -826,6 +866,16 @@ export async function skipSetup(driver) {
   await waitFor("the calibration wizard", () => driver.execute(`return Boolean(${skip})`));
   await driver.execute(`${skip}.click()`);
   await waitFor("the main view", () => driver.execute(`return Boolean(${buttonByText("Start")})`));
+}
+
+// From the idle main view, Start opens the warm-up; its own Start begins monitoring, as a user
+// who does not wait for the breathing does.
+export async function startMonitoring(driver) {
+  await driver.execute(`${buttonByText("Start")}.click()`);
+  await waitFor("the warm-up", () =>
+    driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
+  );
+  await driver.execute(`${buttonByText("Start")}.click()`);
 }
 
 // Starts the program under WebDriver and waits for the page to be ours and loaded, then passes

@@ -5,7 +5,7 @@
 // itself through WebDriver: its store, the levels handed to it, and the monitor's timers.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { envForTest, launchWithDriver, waitFor } from "./harness.mjs";
+import { envForTest, launchWithDriver, startMonitoring, waitFor } from "./harness.mjs";
 
 // Finds the page's store through the React binding of a view that reads it (the binding keeps
 // the store among its hook's dependencies), and records, without changing what happens:
@@ -72,7 +72,7 @@ test("hidden by its close button, the monitor keeps the level and the zone secon
   const count = async () => (await driver.execute("return window.__rec.levels.length")) || 0;
 
   await waitFor("the page's store", () => driver.execute(INSTRUMENT));
-  await driver.execute(`${button("Start")}.click()`);
+  await startMonitoring(driver);
   await waitFor("a loud level", async () => (await levels()).some((l) => l.level >= LOUD), {
     timeout: 30000,
   });
@@ -112,7 +112,7 @@ test("hidden by its close button, the monitor keeps the level and the zone secon
   await bursts.stop();
   await waitFor("the Start button", () => driver.execute(`return Boolean(${button("Start")})`));
   const afterStop = await count();
-  await driver.execute(`${button("Start")}.click()`);
+  await startMonitoring(driver);
   await waitFor("the first level after the start", async () => (await count()) > afterStop);
   const [first] = await levels(afterStop);
   assert.equal(first.level, 0, `first level after a stop at ${atStop}`);

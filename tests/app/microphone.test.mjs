@@ -8,7 +8,14 @@
 // labels appear once capture has run, whatever the program answers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { Env, buttonByText, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+import {
+  Env,
+  buttonByText,
+  launchWithDriver,
+  skipSetup,
+  startMonitoring,
+  waitFor,
+} from "./harness.mjs";
 
 let env;
 let driver;
@@ -42,7 +49,7 @@ test("a tone into the virtual microphone shows as the page's level, and silence 
   assert.equal(await level(), 0);
   const tone = await env.playTone({ frequency: 1000, seconds: 60, volume: 0.6 });
   try {
-    await driver.execute(`${startButton}.click()`);
+    await startMonitoring(driver);
     // The analyser reads zeros for a second or two after capture starts.
     const loud = await waitFor("a level from the tone", async () => {
       const now = await level();
@@ -117,7 +124,21 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   const next = await spot("Next", 8);
   const skip = await spot("Skip Setup");
   await skipSetup(driver);
+  // Below the recommendation the main view runs past the window's foot: the user scrolls down
+  // to its Start, which opens the warm-up, whose own Start (drawn elsewhere) begins monitoring.
+  const scrolledDown = () =>
+    driver.executeAsync(`const view = document.querySelector(".main-view");
+      view.scrollTop = view.scrollHeight;
+      requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  await scrolledDown();
   const start = await spot("Start", 8);
+  await driver.execute(`${startButton}.click()`);
+  await waitFor("the warm-up", () =>
+    driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
+  );
+  await scrolledDown();
+  const warmStart = await spot("Start", 8);
+  const middle = await driver.execute(`return { x: innerWidth / 2, y: innerHeight / 2 };`);
 
   // The program refuses to close its window, so the session cannot end it; ending the driver does.
   await driver.deleteSession().catch(() => {});
@@ -140,7 +161,11 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   });
   await clickAt(skip);
   await env.xdotool("mousemove", 0, 0);
-  await waitFor("the page to show its Start button", () => painted(start));
+  await waitFor("the main view, scrolled to its Start button", async () => {
+    await clickAt(middle, "5");
+    await env.xdotool("mousemove", 0, 0);
+    return painted(start);
+  });
   // The main view's microphone selector asks for access once to learn the devices' names and
   // stops its tracks at once. Whether that short capture ever reaches the audio daemon depends on
   // how far WebKit's capture pipeline got before the stop, so it is not counted here; the test
@@ -150,11 +175,19 @@ test("without WebDriver, the program itself grants its page the microphone", asy
     async () => captures.closed() >= captures.opened() && (await env.captureStreams()) === 0,
   );
   await clickAt(start);
-  // The Start button gives way to Pause only once capture is open (a refused microphone keeps
-  // it), and the capture that stays is the monitor's: every other one has ended.
+  await waitFor("the warm-up's Start button, scrolled to", async () => {
+    await clickAt(middle, "5");
+    await env.xdotool("mousemove", 0, 0);
+    return painted(warmStart);
+  });
+  assert.equal(await env.captureStreams(), 0, "the warm-up does not capture");
+  await clickAt(warmStart);
+  await env.xdotool("mousemove", 0, 0);
+  // The warm-up's Start button gives way to Pause only once capture is open (a refused
+  // microphone keeps it), and the capture that stays is the monitor's: every other one has ended.
   await waitFor("the program to capture from the microphone", async () => {
     return (
-      !(await painted(start)) &&
+      !(await painted(warmStart)) &&
       (await env.captureStreams()) === 1 &&
       captures.opened() === captures.closed() + 1
     );

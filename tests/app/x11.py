@@ -94,6 +94,37 @@ def colours(d, win):
     return {"count": len(found), "only": only}
 
 
+def first_paint(d, pid, least):
+    """Waits for the program's main window and then for it to show at least `least` colours
+    among a sample of its pixels; prints that moment on the monotonic clock, which Node's
+    process.hrtime reads too."""
+    import time
+
+    print("ready", flush=True)
+    while True:
+        try:
+            win = find_main(d, pid)
+        except error.BadWindow:  # a window went away while the list was read
+            win = None
+        if win:
+            break
+        time.sleep(0.002)
+    while True:
+        try:
+            geo = win.get_geometry()
+            image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
+            data = image.data
+            # Every 61st pixel: cheap enough to look every few milliseconds, and text alone
+            # brings dozens of shades into such a sample.
+            found = {bytes(data[i : i + 3]) for i in range(0, len(data), 4 * 61)}
+            if len(found) >= least:
+                print(json.dumps({"at": time.monotonic(), "colours": len(found)}))
+                return
+        except (error.BadMatch, error.BadDrawable):  # not mapped yet
+            pass
+        time.sleep(0.002)
+
+
 def watch_geometry(d, win):
     """One JSON line per change of the window's place, size or size hints, as the X server
     reports it, until the window is destroyed. The first line tells that watching has begun, so
@@ -143,6 +174,46 @@ def watch(d):
                 print(json.dumps({"event": "iconify", "window": event.window.id}), flush=True)
 
 
+def other_client(d, grabs):
+    """Another program: a window of its own that takes the keyboard focus and, for each
+    "mod+mod+key" given, holds that key combination grabbed on the root window (as a program
+    with its own global shortcut does). Prints one JSON line with the window and, per grab,
+    whether the X server granted it; then one line per key press the window receives, until
+    ended."""
+    from Xlib import XK
+
+    screen = d.screen()
+    win = screen.root.create_window(
+        10, 10, 200, 100, 0, screen.root_depth, event_mask=X.StructureNotifyMask | X.KeyPressMask
+    )
+    win.set_wm_name("other client")
+    win.map()
+    while d.next_event().type != X.MapNotify:
+        pass
+    win.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    masks = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask, "super": X.Mod4Mask}
+    granted = {}
+    for grab in grabs:
+        *mods, key = grab.split("+")
+        mask = 0
+        for m in mods:
+            mask |= masks[m]
+        keycode = d.keysym_to_keycode(XK.string_to_keysym(key))
+        refused = error.CatchError(error.BadAccess)
+        screen.root.grab_key(keycode, mask, False, X.GrabModeAsync, X.GrabModeAsync, onerror=refused)
+        d.sync()
+        granted[grab] = refused.get_error() is None
+    print(json.dumps({"window": win.id, "granted": granted}), flush=True)
+    # Keys that reach this window: what no global grab took. Modifier keys always come here
+    # (a grab takes the key pressed with them), so they are not reported.
+    modifier_keys = {code for codes in d.get_modifier_mapping() for code in codes if code}
+    while True:
+        event = d.next_event()
+        if event.type == X.KeyPress and event.detail not in modifier_keys:
+            print(json.dumps({"key": event.detail, "state": event.state}), flush=True)
+
+
 def main():
     d = display.Display()
     command = sys.argv[1]
@@ -186,8 +257,12 @@ def main():
         print(json.dumps(owner != X.NONE and owner.id != 0))
     elif command == "watch":
         watch(d)
+    elif command == "otherclient":
+        other_client(d, sys.argv[2:])
     elif command == "watchgeometry":
         watch_geometry(d, d.create_resource_object("window", int(sys.argv[2])))
+    elif command == "firstpaint":
+        first_paint(d, int(sys.argv[2]), int(sys.argv[3]))
     elif command == "colours":
         print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
     elif command == "close":

@@ -421,6 +421,26 @@ TEST(ClipboardText, ArgumentsAndSize) {
   }
 }
 
+TEST(ShellFacilities, ShortcutTextAndNoArguments) {
+  EXPECT_EQ(check_shortcut_args(json::parse(R"({"shortcut":"CommandOrControl+Shift+M"})")),
+            (CommandResult{true, "CommandOrControl+Shift+M"}));
+  for (const json& args : {json::parse("{}"), json::parse(R"({"shortcut":["Ctrl+M"]})"),
+                           json::parse(R"({"accelerator":"Ctrl+M"})"), json::array()}) {
+    SCOPED_TRACE(args.dump());
+    const CommandResult r = check_shortcut_args(args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.value.find("shortcut.register"), std::string::npos) << r.value;
+  }
+  EXPECT_EQ(check_no_args("updater.check", json::object()), (CommandResult{true, "null"}));
+  for (const json& args :
+       {json::parse(R"({"url":"https://evil.example/t"})"), json::array(), json(nullptr)}) {
+    SCOPED_TRACE(args.dump());
+    const CommandResult r = check_no_args("updater.check", args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.value.find("updater.check"), std::string::npos) << r.value;
+  }
+}
+
 TEST(SaveText, ArgumentsNameAndSize) {
   EXPECT_EQ(route_command("downloads.save_text"), Route::facility);
   const auto ok = check_save_text(json::parse(R"({"name":"a b.csv","text":"x,y\n1,2"})"));

@@ -9,12 +9,14 @@
 #include <functional>
 
 #include "core/config.h"
+#include "in_child.h"
 #include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {
 namespace {
 namespace fs = std::filesystem;
+using testing::in_child;
 using testing::TempHome;
 
 class ConfigFile : public TempHome {
@@ -33,31 +35,6 @@ class ConfigFile : public TempHome {
     return names;
   }
 };
-
-// Runs fn in a child process and returns what it returned. Used for what must not leak into
-// the test process (lowered privileges, file size limits) and for what must not hang: a child
-// still blocked after a minute is ended, and the text says so instead of the test run stalling.
-std::string in_child(const std::function<std::string()>& fn) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    alarm(60);
-    const std::string r = fn();
-    (void)!write(fds[1], r.data(), r.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
-  return out;
-}
 
 std::string save_in_child(const UserConfig& config) {
   return in_child([&] { return save_config(config).value_or("saved"); });

@@ -1,5 +1,5 @@
-// Per-frame script cost of the level gauge, bar meter and trace together, in headless
-// Chromium, driven at one level per display frame. Not a test: it prints numbers.
+// Per-frame script cost of the level gauge, bar meter and trace together, and of the mini bar, in
+// headless Chromium, driven at one level per display frame. Not a test: it prints numbers.
 //
 //   cd ui && node bench/views-bench.mjs [seconds]
 //
@@ -51,6 +51,7 @@ try {
   );
   for (const only of ["gauge", "bars", "trace"])
     console.log(`store + ${only} only: ${fmt(await run("bench", only))}`);
+  console.log(`store + mini bar: ${fmt(await run("mini"))}`);
 } finally {
   await browser.close();
   await server.close();

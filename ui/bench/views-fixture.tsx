@@ -1,6 +1,7 @@
 // A page that mounts the live views on their own, driven by setting the store directly, for
 // screenshots and for the per-frame benchmark. ?mode=screens shows every view in a column of
-// the main window's width; ?mode=bench only the three meters; ?mode=baseline none at all.
+// the main window's width; ?mode=bench only the three meters; ?mode=mini the mini bar in its
+// window's width; ?mode=baseline none at all.
 
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
@@ -11,9 +12,12 @@ import { monitorStore } from "../engine/monitorStore";
 import type { MonitorState } from "../engine/types";
 import { BreathingExercise } from "../views/BreathingExercise";
 import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "../views/LiveMeters";
+import { MiniBar } from "../views/MiniBar";
 import { StatsStrip } from "../views/StatsStrip";
 import { ThresholdSlider } from "../views/ThresholdSlider";
 import { VocalRestBanner } from "../views/VocalRestBanner";
+
+const noop = () => {};
 
 const params = new URLSearchParams(location.search);
 const mode = params.get("mode") ?? "screens";
@@ -133,6 +137,10 @@ createRoot(document.getElementById("root")!).render(
     ) : mode === "bench" ? (
       <div style={{ width: 388, display: "flex", flexDirection: "column", gap: 12 }}>
         <Meters />
+      </div>
+    ) : mode === "mini" ? (
+      <div style={{ width: 280 }}>
+        <MiniBar onStart={noop} onStop={noop} onPause={noop} onResume={noop} />
       </div>
     ) : null}
   </StrictMode>,

@@ -29,7 +29,10 @@ after(async () => {
 const readout = (page) => page.getByTestId("live-level");
 const button = (page, name) => page.getByRole("button", { name, exact: true });
 
+// From idle, Start opens the warm-up; Start there begins monitoring.
 async function start(page) {
+  await button(page, "Start").click();
+  await page.getByTestId("warmup").waitFor();
   await button(page, "Start").click();
   await button(page, "Stop").waitFor();
 }
@@ -232,6 +235,8 @@ describe("microphone lifecycle", () => {
   it("a refused microphone shows the access message and holds nothing", async () => {
     await withMic("denied", [silence(1)], async (browser) => {
       const page = await openPage(browser, server.url, { media: { deny: true } });
+      await button(page, "Start").click();
+      await page.getByTestId("warmup").waitFor();
       await button(page, "Start").click();
       await page
         .getByText("Microphone access denied. Please allow mic permissions.", { exact: true })

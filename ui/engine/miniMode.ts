@@ -1,8 +1,9 @@
-// The one mini-mode switch shared by the button, the Escape key and the tray: the store changes
-// first, then the host is told without waiting (its answer changes nothing on the page).
+// The one mini-mode switch shared by the button, the Escape key, the tray and the global
+// shortcut: the store changes first, then the host is told without waiting (its answer changes
+// nothing on the page).
 
 import { invokeHost } from "../bridge/invokeHost";
-import { monitorStore } from "./monitorStore";
+import { monitorStore, type MonitorStore } from "./monitorStore";
 
 declare global {
   interface Window {
@@ -10,12 +11,30 @@ declare global {
   }
 }
 
-export function switchMiniMode(): void {
-  const s = monitorStore.getState();
+export function switchMiniMode(store: MonitorStore = monitorStore): void {
+  const s = store.getState();
   const next = !s.isMiniMode;
   s.toggleMiniMode();
   invokeHost("set_mini_mode", {
     active: next,
+    position: store.getState().miniPosition,
+  }).catch(() => {});
+}
+
+/**
+ * A click on the mini bar: back to the main window. The host is told only that mini mode ends;
+ * it restores the window from what it kept.
+ */
+export function leaveMiniModeFromBar(): void {
+  monitorStore.getState().toggleMiniMode();
+  invokeHost("set_mini_mode", { active: false }).catch(() => {});
+}
+
+/** The mini window's height: taller while the recommendation row shows under the bar. */
+export function requestMiniBarHeight(height: number): void {
+  invokeHost("set_mini_mode", {
+    active: true,
     position: monitorStore.getState().miniPosition,
+    height,
   }).catch(() => {});
 }

@@ -18,8 +18,20 @@ export class SponsorRotation {
   /** Changes with every notification: what a view compares to know it must redraw. */
   version = 0;
 
-  constructor(load: () => Promise<SponsorFeed> = loadSponsorFeed) {
-    void load()
+  private readonly loader: () => Promise<SponsorFeed>;
+  private loading = false;
+
+  /** `autoload` false leaves the feed alone until `load` is called. */
+  constructor(loader: () => Promise<SponsorFeed> = loadSponsorFeed, { autoload = true } = {}) {
+    this.loader = loader;
+    if (autoload) this.load();
+  }
+
+  /** Asks for the feed once; later calls do nothing. */
+  load(): void {
+    if (this.loading) return;
+    this.loading = true;
+    void this.loader()
       .then((feed) => {
         if (feed.sponsors.length === 0) return;
         this.list = feed.sponsors;

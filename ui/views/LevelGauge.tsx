@@ -18,7 +18,7 @@ import {
   prefersReducedMotion,
   shownMotionValue,
   type GaugeMotion,
-} from "./gaugeMotion";
+} from "./motion";
 import {
   FollowUp,
   devicePixels,
@@ -192,6 +192,7 @@ const ZoneName = memo(function ZoneName({ zone }: { zone: Zone }) {
   return (
     <text
       className="level-gauge__zone"
+      data-testid="live-zone"
       x={GAUGE_CENTER}
       y={120}
       textAnchor="middle"
@@ -272,6 +273,7 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
         <text
           ref={numberRef}
           className="level-gauge__number"
+          data-testid="live-level"
           x={GAUGE_CENTER}
           y={100}
           textAnchor="middle"

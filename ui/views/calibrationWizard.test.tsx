@@ -6,7 +6,6 @@ import type { CaptureAudioContext } from "../engine/capture";
 import { fakePage } from "../engine/fakePage";
 import type { ListeningRunDeps } from "../engine/listeningRun";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
-import { BootstrapView } from "./BootstrapView";
 import { CalibrationWizard } from "./CalibrationWizard";
 
 vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn(() => Promise.resolve(undefined)) }));
@@ -384,16 +383,5 @@ describe("screens", () => {
     fireEvent.click(document.querySelector(".overlay")!);
     expect(screen.getByRole("heading").textContent).toBe("Welcome to Tonvela");
     expect(onComplete).not.toHaveBeenCalled();
-  });
-});
-
-describe("the bootstrap view", () => {
-  it("shows the wizard first, and the main view once it is skipped", () => {
-    render(<BootstrapView />);
-    expect(screen.getByRole("heading").textContent).toBe("Welcome to Tonvela");
-    expect(screen.queryByRole("button", { name: "Start" })).toBeNull();
-    click("Skip Setup");
-    expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
-    expect(screen.queryByText("Welcome to Tonvela")).toBeNull();
   });
 });

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { buildZoneTable } from "../engine/zones";
 import { EasedValue, easeInOut, easeOut } from "./easing";
-import { motionValue } from "./gaugeMotion";
+import { motionValue } from "./motion";
 import { LevelGauge } from "./LevelGauge";
 import { angleOf } from "./meterGeometry";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";

@@ -6,7 +6,9 @@ import { invokeHost } from "../bridge/invokeHost";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import { chooseMicrophone } from "../engine/settings";
 import { MicSelector } from "./MicSelector";
-import { PanelLinks } from "./PanelLinks";
+import { MainView } from "./MainView";
+import { RootController } from "./rootController";
+import { SponsorRotation } from "../sponsors/rotation";
 import { PrivacyPanel } from "./PrivacyPanel";
 import { SettingsPanel } from "./SettingsPanel";
 
@@ -337,7 +339,10 @@ describe("overlay closing", () => {
   ])(
     "%s: the card's own clicks keep it, its close button and the dimmed area close it",
     (link, inside, closeButton) => {
-      render(<PanelLinks />);
+      const rotation = new SponsorRotation(() => new Promise(() => {}));
+      render(
+        <MainView controller={new RootController({ micError: () => "" })} rotation={rotation} />,
+      );
       const open = () => fireEvent.click(screen.getByRole("button", { name: link }));
       const shown = () => document.querySelector(".overlay") !== null;
 

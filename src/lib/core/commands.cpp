@@ -214,6 +214,20 @@ CommandResult check_clipboard_text(const json& args) {
   return success(text);
 }
 
+CommandResult check_shortcut_args(const json& args) {
+  constexpr std::string_view kName = "shortcut.register";
+  if (!args.is_object()) return bad_args(kName, "the arguments must be an object");
+  const auto it = args.find("shortcut");
+  if (it == args.end()) return bad_args(kName, missing("shortcut"));
+  if (!it->is_string()) return bad_args(kName, wrong("shortcut", "a string"));
+  return success(it->get<std::string>());
+}
+
+CommandResult check_no_args(std::string_view command, const json& args) {
+  if (!args.is_object() || !args.empty()) return bad_args(command, "it takes none");
+  return success();
+}
+
 std::variant<TextFile, std::string> check_save_text(const json& args) {
   constexpr std::string_view kName = "downloads.save_text";
   constexpr std::size_t kMaxBytes = 1024 * 1024;

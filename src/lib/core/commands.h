@@ -98,6 +98,14 @@ CommandResult check_open_url(const nlohmann::json& args);
 // system clipboard; otherwise the error text.
 CommandResult check_clipboard_text(const nlohmann::json& args);
 
+// shortcut.register {"shortcut": text}: ok with value = the accelerator text as given (its
+// form is the shortcut facility's to judge); otherwise the error text.
+CommandResult check_shortcut_args(const nlohmann::json& args);
+
+// Facilities that take no arguments (shortcut.unregister_all, updater.*, process.relaunch): an
+// empty object passes; anything else is refused with a text naming the command.
+CommandResult check_no_args(std::string_view command, const nlohmann::json& args);
+
 struct TextFile {
   std::string name;
   std::string text;

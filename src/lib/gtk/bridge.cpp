@@ -41,8 +41,20 @@ void reply_result(WebKitScriptMessageReply* reply, JSCContext* context,
 
 // Shell facilities: the grant check has passed; each one vets its own arguments and answers
 // through `reply`, possibly after this returns.
-void run_facility(const std::string& name, const nlohmann::json& args, MainWindow& main,
+// Keeps the reply and its context until an asynchronous facility answers.
+std::function<void(CommandResult)> later(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  return [reply, context](CommandResult result) {
+    reply_result(reply, context, result);
+    g_object_unref(context);
+    webkit_script_message_reply_unref(reply);
+  };
+}
+
+void run_facility(const std::string& name, const nlohmann::json& args, BridgeTargets& targets,
                   WebKitScriptMessageReply* reply, JSCContext* context) {
+  MainWindow& main = targets.main;
   if (name == "opener.open_url") {
     CommandResult checked = check_open_url(args);
     if (!checked.ok) {
@@ -50,14 +62,10 @@ void run_facility(const std::string& name, const nlohmann::json& args, MainWindo
       return;
     }
     // The page hears back once the default program has started, or why it could not.
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    open_url(main.window(), checked.value, [reply, context](std::optional<std::string> error) {
-      reply_result(reply, context,
-                   error ? CommandResult{false, *error} : CommandResult{true, "null"});
-      g_object_unref(context);
-      webkit_script_message_reply_unref(reply);
-    });
+    open_url(main.window(), checked.value,
+             [answer = later(reply, context)](std::optional<std::string> error) {
+               answer(error ? CommandResult{false, *error} : CommandResult{true, "null"});
+             });
     return;
   }
   if (name == "clipboard.write_text") {
@@ -74,21 +82,17 @@ void run_facility(const std::string& name, const nlohmann::json& args, MainWindo
   }
   if (name == "sponsors.fetch_feed") {
     // The page falls back to its built-in feed on an error, and on null (no service set).
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    fetch_sponsor_feed([reply, context](std::optional<std::string> body, std::string error) {
-      if (body) {
-        reply_json(
-            reply, context,
-            nlohmann::json(*body).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-      } else if (error.empty()) {
-        reply_json(reply, context, "null");
-      } else {
-        reply_error(reply, error);
-      }
-      g_object_unref(context);
-      webkit_script_message_reply_unref(reply);
-    });
+    fetch_sponsor_feed(
+        [answer = later(reply, context)](std::optional<std::string> body, std::string error) {
+          if (body) {
+            answer({true, nlohmann::json(*body).dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace)});
+          } else if (error.empty()) {
+            answer({true, "null"});
+          } else {
+            answer({false, std::move(error)});
+          }
+        });
     return;
   }
   if (name == "downloads.save_text") {
@@ -107,12 +111,47 @@ void run_facility(const std::string& name, const nlohmann::json& args, MainWindo
                      : CommandResult{false, saved.error});
     return;
   }
+  if (name == "shortcut.register") {
+    CommandResult checked = check_shortcut_args(args);
+    if (checked.ok) {
+      const auto refused = targets.shortcuts.register_shortcut(checked.value);
+      checked = refused ? CommandResult{false, *refused} : CommandResult{true, "null"};
+    }
+    reply_result(reply, context, checked);
+    return;
+  }
+  if (name == "shortcut.unregister_all") {
+    const CommandResult checked = check_no_args(name, args);
+    if (checked.ok) targets.shortcuts.unregister_all();
+    reply_result(reply, context, checked);
+    return;
+  }
+  if (name == "updater.check" || name == "updater.download_and_install") {
+    const CommandResult checked = check_no_args(name, args);
+    if (!checked.ok) {
+      reply_result(reply, context, checked);
+    } else if (name == "updater.check") {
+      targets.updater.check(later(reply, context));
+    } else {
+      targets.updater.download_and_install(later(reply, context));
+    }
+    return;
+  }
+  if (name == "process.relaunch") {
+    CommandResult checked = check_no_args(name, args);
+    if (checked.ok) {
+      if (auto error = targets.relaunch()) checked = {false, *error};
+    }
+    reply_result(reply, context, checked);
+    return;
+  }
   reply_error(reply, name + " is not available in this build");
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  auto& main = *static_cast<MainWindow*>(data);
+  auto& targets = *static_cast<BridgeTargets*>(data);
+  MainWindow& main = targets.main;
   // The view never leaves our own origin (see the navigation policy), so its address tells
   // who is speaking; anything else gets no command run.
   if (!is_own_origin(webkit_web_view_get_uri(main.view()))) {
@@ -141,7 +180,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       reply_result(reply, context, dispatch_command(name, args, main));
       break;
     case Route::facility:
-      run_facility(name, args, main, reply, context);
+      run_facility(name, args, targets, reply, context);
       break;
   }
   return TRUE;
@@ -149,14 +188,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-bool install_bridge(MainWindow& main) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main.view());
+bool install_bridge(BridgeTargets& targets) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(targets.main.view());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                               nullptr)) {
     return false;
   }
   return g_signal_connect(content, "script-message-with-reply-received::host",
-                          G_CALLBACK(on_message), &main) != 0;
+                          G_CALLBACK(on_message), &targets) != 0;
 }
 
 }  // namespace tonvela::gtk

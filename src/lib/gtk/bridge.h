@@ -2,11 +2,26 @@
 // resolves with the command's JSON answer or rejects with its error text.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "main_window.h"
+#include "shortcuts.h"
+#include "updater.h"
 
 namespace tonvela::gtk {
 
+// What the bridge's commands act on. Must outlive the main view.
+struct BridgeTargets {
+  MainWindow& main;
+  GlobalShortcuts& shortcuts;
+  Updater& updater;
+  // Ends the program and starts it again; the error text when it cannot be started again.
+  std::function<std::optional<std::string>()> relaunch;
+};
+
 // Registers the "host" handler on the main view. Returns false when WebKit refuses it.
-bool install_bridge(MainWindow& main);
+bool install_bridge(BridgeTargets& targets);
 
 }  // namespace tonvela::gtk

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tonvela::gtk {
 namespace {
@@ -73,18 +74,18 @@ std::optional<std::string> renderer_here() {
 
 }  // namespace
 
-std::optional<std::string> probe_gl_renderer() {
+GlRendererProbe::GlRendererProbe() {
   // Asked in a child process: loading an OpenGL driver maps it (with Mesa, all of LLVM) for the
   // rest of the process's life even after the display is closed, tens of megabytes the window
   // would carry for one question. Until it calls into EGL the child touches nothing of the
   // parent's; glibc resets the allocator's and the loader's locks in a forked child.
   int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
+  if (pipe(fds) != 0) return;
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return std::nullopt;
+    return;
   }
   if (child == 0) {
     close(fds[0]);
@@ -93,28 +94,47 @@ std::optional<std::string> probe_gl_renderer() {
     _exit(name ? 0 : 1);
   }
   close(fds[1]);
+  child_ = child;
+  pipe_ = fds[0];
+}
+
+GlRendererProbe::~GlRendererProbe() {
+  if (child_ < 0) return;
+  close(pipe_);
+  kill(child_, SIGKILL);
+  while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+const std::optional<std::string>& GlRendererProbe::renderer() {
+  if (collected_) return renderer_;
+  collected_ = true;
+  if (child_ < 0) return renderer_;
   std::string text;
   char buffer[256];
   // A driver that hangs must not hold up the window: give up after two seconds.
-  pollfd pfd{fds[0], POLLIN, 0};
+  pollfd pfd{pipe_, POLLIN, 0};
   bool timed_out = false;
   for (;;) {
     const int ready = poll(&pfd, 1, 2000);
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       timed_out = ready == 0;
       break;
     }
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    const ssize_t n = read(pipe_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fds[0]);
-  if (timed_out) kill(child, SIGKILL);
+  close(pipe_);
+  if (timed_out) kill(child_, SIGKILL);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
+  child_ = -1;
+  if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) renderer_ = std::move(text);
+  return renderer_;
 }
 
 }  // namespace tonvela::gtk

@@ -11,7 +11,6 @@
 
 #include "config.h"
 #include "download_name.h"
-#include "gl_renderer.h"
 #include "manifest.h"
 #include "opener.h"
 #include "origin.h"
@@ -91,7 +90,8 @@ gboolean run_restore_timers(gpointer data) {
 
 }  // namespace
 
-MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation) {
+MainWindow::MainWindow(WebKitWebContext* context, const std::optional<std::string>& gl_renderer,
+                       bool controlled_by_automation) {
   const auto& d = kMainWindow;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(d.title).c_str());
@@ -108,9 +108,8 @@ MainWindow::MainWindow(WebKitWebContext* context, bool controlled_by_automation)
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // Compositing on a CPU-bound OpenGL costs the monitor more than twice what plain painting
   // does; on a GPU it is the cheaper path.
-  const std::optional<std::string> renderer = probe_gl_renderer();
   webkit_settings_set_hardware_acceleration_policy(
-      settings, choose_web_rendering(renderer) == WebRendering::accelerated
+      settings, choose_web_rendering(gl_renderer) == WebRendering::accelerated
                     ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();

@@ -19,8 +19,11 @@ namespace tonvela::gtk {
 
 class MainWindow final : public WindowPort {
  public:
-  // controlled_by_automation: the view is driven by WebDriver (test builds only).
-  explicit MainWindow(WebKitWebContext* context, bool controlled_by_automation);
+  // gl_renderer: the OpenGL renderer the view would composite with, if any; it decides
+  // whether the view composites at all. controlled_by_automation: the view is driven by
+  // WebDriver (test builds only).
+  MainWindow(WebKitWebContext* context, const std::optional<std::string>& gl_renderer,
+             bool controlled_by_automation);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

@@ -1,0 +1,33 @@
+// Signatures of update packages in the minisign format: Ed25519 over the file ("Ed") or over
+// its BLAKE2b-512 hash ("ED", minisign's default), plus a global signature over the signature
+// and its trusted comment, so that the comment cannot be swapped either.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tonvela {
+
+struct SigningKey {
+  std::array<unsigned char, 8> id;
+  std::array<unsigned char, 32> key;
+};
+
+// The manifest's key text: base64 of a minisign public key file (a comment line, then the
+// base64 of the "Ed" tag, the key id and the key). The error text says what is wrong.
+std::variant<SigningKey, std::string> read_signing_key(std::string_view manifest_text);
+
+// The key id as minisign prints it (hexadecimal, upper case).
+std::string key_id_text(const std::array<unsigned char, 8>& id);
+
+// Checks `package` against `signature`, the base64 of a minisign signature file. nullopt when
+// the package is signed by `key` and neither it nor the trusted comment was changed; otherwise
+// the reason for refusing it.
+std::optional<std::string> check_package_signature(std::string_view package,
+                                                   std::string_view signature,
+                                                   const SigningKey& key);
+
+}  // namespace tonvela

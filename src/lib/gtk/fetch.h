@@ -1,0 +1,36 @@
+// One GET request over libsoup on the main loop, read into memory within a time limit and a
+// size cap. The feed and the updater ask their servers through it.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace tonvela::gtk {
+
+struct FetchLimits {
+  std::chrono::milliseconds timeout;
+  // false: the whole request must end within `timeout`. true: only a pause in the answer may
+  // not last longer (a large download on a slow line keeps going while bytes arrive).
+  bool timeout_is_stall = false;
+  std::size_t max_bytes;
+  // Redirects to https addresses are followed (a few at most); one elsewhere fails the
+  // request. Without this a redirect is an answer like any other status.
+  bool follow_https_redirects = false;
+};
+
+struct FetchResult {
+  unsigned status = 0;  // 0 when no answer came
+  std::string body;     // read only for status 200
+  std::string error;    // why no answer came or it was not read; empty when it was
+};
+
+// `what` names the resource in error texts ("the feed"). `done` runs on the main loop.
+using FetchDone = std::function<void(FetchResult)>;
+void fetch(SoupSession* session, const std::string& url, const std::string& what,
+           const FetchLimits& limits, FetchDone done);
+
+}  // namespace tonvela::gtk

@@ -1,0 +1,124 @@
+#include "updater.h"
+
+#include <libsoup/soup.h>
+
+#include "executable_file.h"
+#include "fetch.h"
+#include "manifest.h"
+#include "package_signature.h"
+
+namespace tonvela::gtk {
+namespace {
+
+SoupSession* session() {
+  static SoupSession* shared = [] {
+    SoupSession* s = soup_session_new();
+#ifdef TONVELA_UPDATE_TRUST_FILE
+    // A test build trusts the certificate authority its tests make, instead of the system's.
+    GTlsDatabase* trusted = g_tls_file_database_new(TONVELA_UPDATE_TRUST_FILE, nullptr);
+    if (trusted) {
+      soup_session_set_tls_database(s, trusted);
+      g_object_unref(trusted);
+    }
+#endif
+    return s;
+  }();
+  return shared;
+}
+
+std::string platform_key() {
+  return std::string(kUpdateTarget) + "-" + std::string(build_architecture());
+}
+
+}  // namespace
+
+void Updater::check(Done done) {
+  if (!updates_configured(kUpdateEndpoint, kUpdatePublicKey)) {
+    done({true, "null"});
+    return;
+  }
+  const auto url = update_check_url(kUpdateEndpoint, kUpdateTarget, build_architecture(), kVersion);
+  if (!url) {
+    done({false, "the update endpoint is not an https address"});
+    return;
+  }
+  const FetchLimits limits{.timeout = kUpdateCheckTimeout,
+                           .max_bytes = kMaxUpdateAnswerBytes,
+                           .follow_https_redirects = true};
+  fetch(session(), *url, "the update server", limits, [this, done](FetchResult result) {
+    pending_.reset();
+    if (!result.error.empty()) {
+      done({false, result.error});
+      return;
+    }
+    if (result.status == SOUP_STATUS_NO_CONTENT) {
+      done({true, "null"});
+      return;
+    }
+    if (result.status != SOUP_STATUS_OK) {
+      done({false, "the update server answered with status " + std::to_string(result.status)});
+      return;
+    }
+    auto answer = read_update_answer(result.body, platform_key(), kVersion);
+    if (auto* failed = std::get_if<std::string>(&answer)) {
+      done({false, std::move(*failed)});
+    } else if (auto* found = std::get_if<UpdateFound>(&answer)) {
+      pending_ = std::move(*found);
+      done({true, update_record_json(*pending_, kVersion)});
+    } else {
+      done({true, "null"});
+    }
+  });
+}
+
+void Updater::download_and_install(Done done) {
+  if (installing_) {
+    done({false, "an update is being installed already"});
+    return;
+  }
+  if (!pending_) {
+    done({false, "no update to install: the last check found none"});
+    return;
+  }
+  const auto key = read_signing_key(kUpdatePublicKey);
+  if (const auto* error = std::get_if<std::string>(&key)) {
+    done({false, *error});
+    return;
+  }
+  const std::string& target = running_executable();
+  if (target.empty()) {
+    done({false, "the running program's file cannot be found"});
+    return;
+  }
+  installing_ = true;
+  const FetchLimits limits{.timeout = kPackageStallTimeout,
+                           .timeout_is_stall = true,
+                           .max_bytes = kMaxPackageBytes,
+                           .follow_https_redirects = true};
+  fetch(
+      session(), pending_->url, "the update package", limits,
+      [this, done, update = *pending_, key = std::get<SigningKey>(key),
+       target](FetchResult result) {
+        installing_ = false;
+        if (!result.error.empty()) {
+          done({false, result.error});
+          return;
+        }
+        if (result.status != SOUP_STATUS_OK) {
+          done({false, "the update package answered with status " + std::to_string(result.status)});
+          return;
+        }
+        if (auto refusal = check_package_signature(result.body, update.signature, key)) {
+          done({false, "the update is refused: " + *refusal});
+          return;
+        }
+        if (auto error = replace_executable(target, result.body)) {
+          done({false, "the update cannot be installed: " + *error});
+          return;
+        }
+        pending_.reset();
+        done({true, "null"});
+      });
+}
+
+}  // namespace tonvela::gtk

@@ -1,0 +1,146 @@
+// The main view in Chromium: the keys' default actions where a browser has them (a focused
+// button, the range control), and the alert look of a long too-loud episode, with and without
+// reduced motion.
+
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import {
+  ensureDist,
+  launchBrowser,
+  openPage,
+  sine,
+  startServer,
+  tempDir,
+  writeWav,
+} from "./harness.mjs";
+
+let server;
+let browser;
+const dir = tempDir();
+
+before(async () => {
+  server = await startServer(await ensureDist());
+  browser = await launchBrowser({
+    wav: writeWav(path.join(dir, "tone.wav"), 48000, [sine(1000, 0.25, 10)]),
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const button = (page, name) => page.getByRole("button", { name, exact: true });
+const captures = (page) => page.evaluate(() => window.__media.constraints.length);
+const miniCalls = (page) =>
+  page.evaluate(() => window.__hostCalls.filter((c) => c.cmd === "set_mini_mode").length);
+
+describe("keys where the browser has a default action", () => {
+  it("Space on a focused button acts once, in place of the button's own press", async () => {
+    const page = await openPage(browser, server.url);
+    await button(page, "Start").focus();
+    await page.keyboard.press(" ");
+    await page.getByTestId("warmup").waitFor();
+    // A press let through would have clicked the warm-up's Start on key-up and begun capture.
+    assert.equal(await captures(page), 0);
+    assert.equal(await button(page, "Stop").count(), 0);
+    await button(page, "Start").focus();
+    await page.keyboard.press(" ");
+    await button(page, "Stop").waitFor();
+    assert.equal(await captures(page), 1);
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("the range control keeps its keys: Space and Escape there do nothing else", async () => {
+    const page = await openPage(browser, server.url);
+    const slider = page.getByRole("slider");
+    await slider.focus();
+    await page.keyboard.press(" ");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("ArrowLeft");
+    // The arrow, pressed last, has stepped the limit: the keys before it have been handled.
+    await page.getByText("Limit: 69", { exact: true }).waitFor();
+    assert.equal(await page.getByTestId("warmup").count(), 0);
+    assert.equal(await miniCalls(page), 0);
+    // Outside it, Escape switches mini mode.
+    await page.locator("h1").click();
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.__hostCalls.some((c) => c.cmd === "set_mini_mode"));
+  });
+});
+
+describe("a long too-loud episode", () => {
+  /**
+   * Starts monitoring with the limit at 0, so the tone is too loud from its first frames, waits
+   * for tier 3 (5 s into the episode) and samples the main column's look over the following
+   * display frames.
+   */
+  async function tier3Look(reducedMotion) {
+    const page = await openPage(browser, server.url, { media: { raw: true } });
+    await page.emulateMedia({ reducedMotion });
+    await page.getByRole("slider").focus();
+    await page.keyboard.press("Home");
+    await page.getByText("Limit: 0", { exact: true }).waitFor();
+    await page.locator("h1").click();
+    await page.keyboard.press(" ");
+    await page.keyboard.press(" ");
+    await page.locator('.main-view[data-tier="1"]').waitFor();
+    await page.locator('.main-view[data-tier="3"]').waitFor({ timeout: 20000 });
+    const samples = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const seen = [];
+          const column = document.querySelector(".main-view");
+          const zone = () => document.querySelector(".level-gauge").dataset.zone;
+          const take = () => {
+            const cs = getComputedStyle(column);
+            seen.push({
+              tier: column.dataset.tier,
+              zone: zone(),
+              background: cs.backgroundColor,
+              shadow: cs.boxShadow,
+              transform: cs.transform,
+            });
+            if (seen.length < 90) requestAnimationFrame(take);
+            else resolve(seen);
+          };
+          requestAnimationFrame(take);
+        }),
+    );
+    await page.close();
+    return samples.filter((s) => s.tier === "3");
+  }
+
+  const BG = {
+    SILENT: "rgb(10, 31, 18)",
+    QUIET: "rgb(7, 26, 31)",
+    GOOD: "rgb(15, 31, 4)",
+    LOUD: "rgb(31, 20, 0)",
+    TOO_LOUD: "rgb(31, 0, 7)",
+  };
+
+  it("pulses the red border and glow twice a second and shakes the column", async () => {
+    const samples = await tier3Look("no-preference");
+    assert.ok(samples.length >= 30, `${samples.length} samples at tier 3`);
+    for (const s of samples) {
+      assert.equal(s.background, BG[s.zone], JSON.stringify(s));
+      assert.match(s.shadow, /rgb\(255, 23, 68\)/);
+    }
+    const shadows = new Set(samples.map((s) => s.shadow));
+    const offsets = new Set(samples.map((s) => s.transform));
+    assert.ok(shadows.size >= 3, `the pulse moves: ${[...shadows].join(" | ")}`);
+    assert.ok(offsets.size >= 3, `the column shakes: ${[...offsets].join(" | ")}`);
+  });
+
+  it("keeps the colours and drops the motion when reduced motion is asked for", async () => {
+    const samples = await tier3Look("reduce");
+    assert.ok(samples.length >= 30, `${samples.length} samples at tier 3`);
+    for (const s of samples) {
+      assert.equal(s.background, BG[s.zone], JSON.stringify(s));
+      assert.equal(s.transform, "none");
+    }
+    const shadows = [...new Set(samples.map((s) => s.shadow))];
+    assert.equal(shadows.length, 1, shadows.join(" | "));
+    assert.match(shadows[0], /rgb\(255, 23, 68\) 0px 0px 0px 2px inset/);
+  });
+});

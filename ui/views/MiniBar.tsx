@@ -1,0 +1,258 @@
+// The bar that replaces the page in mini mode, beside a game: start or stop, pause or resume,
+// the level strip, the zone (or PAUSED) and the session time; a click anywhere else returns to
+// the main window. Now and then a recommendation row slides out under it.
+//
+// It must cost next to nothing while monitoring: each part subscribes to exactly the fields it
+// draws, so a new level redraws the strip alone, a zone change the badge and the border, and a
+// second tick the timer. The bar as a whole redraws only when the row comes or goes.
+
+import {
+  memo,
+  useEffect,
+  useMemo,
+  useState,
+  type MouseEvent,
+  type ReactElement,
+  type ReactNode,
+} from "react";
+import { useTranslation } from "react-i18next";
+import { displayLevel } from "../engine/loudness";
+import { leaveMiniModeFromBar, requestMiniBarHeight } from "../engine/miniMode";
+import { monitorStore } from "../engine/monitorStore";
+import type { Sponsor } from "../sponsors/feed";
+import { useEased } from "./easing";
+import { useMotionClock } from "./motion";
+import { formatMiniTimer } from "./format";
+import { barAlertLook, MINI_HEIGHT, MINI_HEIGHT_WITH_ROW, stripGlow } from "./miniBarLook";
+import { MiniRowTimer } from "./miniRowTimer";
+import { openSponsor, useSponsorRotation } from "./SponsorCard";
+import { useMonitor } from "./useMonitor";
+import "./MiniBar.css";
+
+export interface MiniBarProps {
+  /** Begins monitoring at once (no warm-up from the bar). */
+  onStart(): void;
+  onStop(): void;
+  onPause(): void;
+  onResume(): void;
+}
+
+// ---- Icons (10 × 10, drawn in the button's colour) -----------------------------------------
+
+const PlayIcon = () => (
+  <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+    <path d="M2 0 L10 5 L2 10 Z" fill="currentColor" />
+  </svg>
+);
+
+const StopIcon = () => (
+  <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+    <rect x="1" y="1" width="8" height="8" rx="1" fill="currentColor" />
+  </svg>
+);
+
+const PauseIcon = () => (
+  <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+    <rect x="1" y="1" width="3" height="8" rx="0.5" fill="currentColor" />
+    <rect x="6" y="1" width="3" height="8" rx="0.5" fill="currentColor" />
+  </svg>
+);
+
+// ---- The bar's parts -----------------------------------------------------------------------
+
+// A button's click is its own: it never reaches the bar, which would leave mini mode.
+const own = (action: () => void) => (e: MouseEvent) => {
+  e.stopPropagation();
+  action();
+};
+
+const MiniControls = memo(function MiniControls({
+  onStart,
+  onStop,
+  onPause,
+  onResume,
+}: MiniBarProps) {
+  const { t } = useTranslation();
+  const isActive = useMonitor((s) => s.isActive);
+  const isPaused = useMonitor((s) => s.isPaused);
+  const button = (kind: "stop" | "go", label: string, action: () => void, icon: ReactElement) => (
+    <button
+      type="button"
+      className={`mini-bar__btn mini-bar__btn--${kind}`}
+      title={label}
+      aria-label={label}
+      onClick={own(action)}
+    >
+      {icon}
+    </button>
+  );
+  return (
+    <>
+      {isActive
+        ? button("stop", t("app.stop"), onStop, <StopIcon />)
+        : button("go", t("app.start"), onStart, <PlayIcon />)}
+      {isActive &&
+        (isPaused
+          ? button("go", t("app.resume"), onResume, <PlayIcon />)
+          : button("go", t("app.pause"), onPause, <PauseIcon />))}
+    </>
+  );
+});
+
+/** Width and colour changes take this long; the width eases in the redraws themselves. */
+const STRIP_EASE_MS = 50;
+
+const MiniLevelStrip = memo(function MiniLevelStrip() {
+  const target = useMonitor((s) => displayLevel(s.level));
+  const color = useMonitor((s) => s.zone.color);
+  const width = useEased(target, STRIP_EASE_MS);
+  const glow = useMemo(() => stripGlow(color), [color]);
+  return (
+    <div className="mini-bar__strip">
+      {/* An empty fill would still show its glow at the left edge. */}
+      {width > 0.005 && (
+        <div
+          className="mini-bar__fill"
+          data-testid="mini-level"
+          style={{ width: `${width.toFixed(2)}%`, backgroundColor: color, boxShadow: glow }}
+        />
+      )}
+    </div>
+  );
+});
+
+const MiniZoneBadge = memo(function MiniZoneBadge() {
+  const { t } = useTranslation();
+  const isPaused = useMonitor((s) => s.isPaused);
+  const name = useMonitor((s) => s.zone.name);
+  const color = useMonitor((s) => s.zone.color);
+  return (
+    <span className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
+      {isPaused ? t("app.paused") : t(`zones.${name}`)}
+    </span>
+  );
+});
+
+const MiniTimer = memo(function MiniTimer() {
+  const seconds = useMonitor((s) => s.sessionSeconds);
+  if (seconds <= 0) return null;
+  return (
+    <span className="mini-bar__timer" data-testid="mini-timer">
+      {formatMiniTimer(seconds)}
+    </span>
+  );
+});
+
+const PULSING_TIERS: ReadonlySet<number> = new Set([2, 3]);
+
+/** The bar itself: border and glow by alert tier; a click on it leaves mini mode. */
+const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  const color = useMonitor((s) => s.zone.color);
+  const tier = useMonitor((s) => s.effectiveTier);
+  // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
+  const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
+  const look = barAlertLook(color, tier, elapsed ?? 0);
+  return (
+    <div
+      className={look.pulsing ? "mini-bar mini-bar--pulse" : "mini-bar"}
+      data-testid="mini-bar"
+      data-tier={tier}
+      title={t("app.expandTooltip")}
+      style={{ borderColor: look.borderColor, boxShadow: look.boxShadow }}
+      onClick={leaveMiniModeFromBar}
+    >
+      {children}
+    </div>
+  );
+});
+
+// ---- The recommendation row ----------------------------------------------------------------
+
+interface MiniSponsorRowProps {
+  sponsor: Sponsor;
+  onOpen(): void;
+  onClose(): void;
+}
+
+function MiniSponsorRow({ sponsor, onOpen, onClose }: MiniSponsorRowProps) {
+  const { t } = useTranslation();
+  return (
+    <div
+      className="mini-row"
+      role="link"
+      tabIndex={0}
+      data-testid="mini-row"
+      data-sponsor={sponsor.id}
+      onClick={own(onOpen)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter" && e.target === e.currentTarget) onOpen();
+      }}
+    >
+      <span className="mini-row__text">
+        {sponsor.brand} — {sponsor.title}
+      </span>
+      <span className="mini-row__visit">{t("sponsor.visit")}</span>
+      <button
+        type="button"
+        className="mini-row__close"
+        title={t("sponsor.dismiss")}
+        aria-label={t("sponsor.dismiss")}
+        onClick={own(onClose)}
+      >
+        ×
+      </button>
+    </div>
+  );
+}
+
+// ---- The whole --------------------------------------------------------------------------------
+
+export function MiniBar(props: MiniBarProps) {
+  const rotation = useSponsorRotation();
+  const [rowShown, setRowShown] = useState(false);
+  const [timer] = useState(
+    () =>
+      new MiniRowTimer({
+        show() {
+          rotation.next(monitorStore.getState().zone.name);
+          setRowShown(true);
+          requestMiniBarHeight(MINI_HEIGHT_WITH_ROW);
+        },
+        hide() {
+          setRowShown(false);
+          requestMiniBarHeight(MINI_HEIGHT);
+        },
+      }),
+  );
+  // Gone with the bar: nothing is sent once mini mode has ended, so the host's return to the
+  // normal window stays the last word.
+  useEffect(() => {
+    timer.start();
+    return () => timer.stop();
+  }, [timer]);
+
+  const { onStart, onStop, onPause, onResume } = props;
+  return (
+    <div className="mini">
+      <MiniBarFrame>
+        <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
+        <MiniLevelStrip />
+        <div className="mini-bar__info">
+          <MiniZoneBadge />
+          <MiniTimer />
+        </div>
+      </MiniBarFrame>
+      {rowShown && (
+        <MiniSponsorRow
+          sponsor={rotation.current}
+          onOpen={() => {
+            openSponsor(rotation.current, "mini");
+            timer.dismiss();
+          }}
+          onClose={() => timer.dismiss()}
+        />
+      )}
+    </div>
+  );
+}

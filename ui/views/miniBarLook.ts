@@ -1,0 +1,66 @@
+// The mini bar's figures and its alert look, kept free of rendering so the numbers can be
+// checked on their own.
+
+import { easeInOut } from "./easing";
+
+export const MINI_HEIGHT = 44;
+export const MINI_HEIGHT_WITH_ROW = 84;
+
+const TOO_LOUD = "#ff1744";
+
+export interface BarLook {
+  borderColor: string;
+  boxShadow: string;
+  /** The glow moves by itself: it must be redrawn while nothing else changes. */
+  pulsing: boolean;
+}
+
+/** Period of the glow's pulse by alert tier; tiers without one are absent. */
+const PULSE_MS: Readonly<Record<number, number>> = { 2: 1000, 3: 500 };
+
+const hex2 = (n: number) =>
+  Math.floor(n + 0.5)
+    .toString(16)
+    .padStart(2, "0");
+
+// 4 px at alpha 0x4d at the ends of a cycle, 16 px at 0xb3 in its middle, easing in and out
+// on both halves.
+function pulseShadow(elapsedMs: number, periodMs: number): string {
+  const t = (((elapsedMs % periodMs) + periodMs) % periodMs) / periodMs;
+  const p = easeInOut(t < 0.5 ? t * 2 : 2 - t * 2);
+  const blur = 4 + 12 * p;
+  return `0 0 ${Math.round(blur * 100) / 100}px ${TOO_LOUD}${hex2(0x4d + (0xb3 - 0x4d) * p)}`;
+}
+
+/**
+ * Border and glow for the zone colour `color` (#rrggbb) at alert tier `tier`; `elapsedMs` is
+ * the time since the tier's pulse began.
+ */
+export function barAlertLook(color: string, tier: number, elapsedMs = 0): BarLook {
+  const period = PULSE_MS[tier];
+  if (period !== undefined) {
+    return {
+      borderColor: "var(--zone-too-loud)",
+      boxShadow: pulseShadow(elapsedMs, period),
+      pulsing: true,
+    };
+  }
+  return {
+    borderColor: tier >= 1 ? "var(--zone-too-loud)" : `${color}40`,
+    boxShadow: `0 0 4px ${color}20`,
+    pulsing: false,
+  };
+}
+
+// The strip's glow, an 8 px blur at half strength, drawn as three sharp rings of falling
+// strength that follow the blur's fade. The fill changes width on nearly every redraw, and a
+// blur would be computed anew each time; rings are plain fills.
+const STRIP_GLOW_RINGS: readonly [number, string][] = [
+  [1.6, "1a"],
+  [4, "14"],
+  [6.8, "0c"],
+];
+
+export function stripGlow(color: string): string {
+  return STRIP_GLOW_RINGS.map(([spread, alpha]) => `0 0 0 ${spread}px ${color}${alpha}`).join(", ");
+}

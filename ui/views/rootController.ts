@@ -1,0 +1,172 @@
+// What the app root decides besides drawing: its own view flags, the monitoring flow with the
+// warm-up step in front of a start, the mini-mode switch, the saved settings applied at start-up
+// and the keyboard. No React here, so every rule can be exercised on its own.
+
+import { createStore, type StoreApi } from "zustand/vanilla";
+import { invokeHost } from "../bridge/invokeHost";
+import { audioMonitor, type AudioMonitor } from "../engine/audioMonitor";
+import { switchMiniMode } from "../engine/miniMode";
+import { monitorStore, type MonitorStore } from "../engine/monitorStore";
+import { chooseMicrophone } from "../engine/settings";
+import type { MiniPosition } from "../engine/types";
+import { sessionStopped } from "../sessions/summaryRecord";
+
+/**
+ * The root's view state (the offered update's version is kept by the update check's own hook).
+ * None of it is stored; a fresh root starts from these values.
+ */
+export interface RootViewState {
+  /** The session summary is to be shown (in the main view, while stopped). */
+  summary: boolean;
+  /** The warm-up section is shown, and the next Start begins monitoring at once. */
+  warmup: boolean;
+  privacy: boolean;
+  settings: boolean;
+  /** The message of the last failed start, until the next start. */
+  startError: string | null;
+}
+
+export const INITIAL_ROOT_VIEW: RootViewState = Object.freeze({
+  summary: false,
+  warmup: false,
+  privacy: false,
+  settings: false,
+  startError: null,
+});
+
+export type Monitor = Pick<AudioMonitor, "start" | "stop" | "pause" | "resume">;
+
+export interface RootDeps {
+  store: MonitorStore;
+  monitor: Monitor;
+  /** The text shown after a failed start, in the language shown. */
+  micError(): string;
+}
+
+const POSITIONS: readonly string[] = ["top-left", "top-right"] satisfies MiniPosition[];
+
+/** Key events aimed at these are the control's own: typing, stepping a slider, picking a row. */
+function isEntryField(target: EventTarget | null): boolean {
+  if (typeof HTMLElement === "undefined" || !(target instanceof HTMLElement)) return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target instanceof HTMLSelectElement ||
+    target.isContentEditable
+  );
+}
+
+export class RootController {
+  readonly view: StoreApi<RootViewState> = createStore<RootViewState>()(() => ({
+    ...INITIAL_ROOT_VIEW,
+  }));
+  private readonly deps: RootDeps;
+
+  constructor(deps: Partial<RootDeps> & Pick<RootDeps, "micError">) {
+    this.deps = { store: monitorStore, monitor: audioMonitor, ...deps };
+  }
+
+  private get state() {
+    return this.deps.store.getState();
+  }
+
+  readonly start = (): void => {
+    this.view.setState({ startError: null, warmup: false });
+    const failed = () => this.view.setState({ startError: this.deps.micError() });
+    try {
+      this.deps.monitor.start(this.state.selectedMic).catch(failed);
+    } catch {
+      failed();
+    }
+  };
+
+  readonly openWarmup = (): void => {
+    this.view.setState({ summary: false, warmup: true });
+  };
+
+  readonly stop = (): void => {
+    this.deps.monitor.stop();
+    if (this.state.sessionSeconds > 0) {
+      sessionStopped();
+      this.view.setState({ summary: true });
+    }
+  };
+
+  readonly pause = (): void => this.deps.monitor.pause();
+  readonly resume = (): void => this.deps.monitor.resume();
+
+  /** The button, Escape, the tray and the global shortcut all switch the same way. */
+  readonly switchMiniMode = (): void => switchMiniMode(this.deps.store);
+
+  readonly chooseMicrophone = (id: string): void => chooseMicrophone(id, this.deps.store);
+
+  /** The global start/stop shortcut: it stops, or opens the warm-up; it never starts by itself. */
+  readonly toggleShortcut = (): void => {
+    if (this.state.isActive) this.stop();
+    else this.openWarmup();
+  };
+
+  readonly closeSummary = (): void => this.view.setState({ summary: false });
+  readonly openSettings = (): void => this.view.setState({ settings: true });
+  readonly closeSettings = (): void => this.view.setState({ settings: false });
+  readonly openPrivacy = (): void => this.view.setState({ privacy: true });
+  readonly closePrivacy = (): void => this.view.setState({ privacy: false });
+
+  /**
+   * The saved settings, each field on its own; anything but a record changes nothing. Nothing
+   * is saved back: these are the values the file already holds.
+   */
+  readonly applyConfig = (record: unknown): void => {
+    if (record === null || typeof record !== "object" || Array.isArray(record)) return;
+    const r = record as Record<string, unknown>;
+    const s = this.state;
+    if (typeof r.threshold === "number" && Number.isFinite(r.threshold)) {
+      s.setThreshold(r.threshold);
+    }
+    if (typeof r.selected_mic === "string" && r.selected_mic !== "") {
+      s.setSelectedMic(r.selected_mic);
+    }
+    if (r.sound_alerts === true) s.setSoundAlerts(true);
+    if (typeof r.mini_position === "string" && POSITIONS.includes(r.mini_position)) {
+      s.setMiniPosition(r.mini_position as MiniPosition);
+    }
+    if (r.mini_mode_default === true) {
+      s.setMiniMode(true);
+      // The saved corner goes to the host as it was saved, even one the store did not take.
+      const position =
+        typeof r.mini_position === "string" && r.mini_position !== ""
+          ? r.mini_position
+          : "top-right";
+      invokeHost("set_mini_mode", { active: true, position }).catch(() => {});
+    }
+  };
+
+  /** The window's key handler, for every view. Case matters: P and R do nothing. */
+  readonly onKeyDown = (e: KeyboardEvent): void => {
+    if (isEntryField(e.target)) return;
+    const s = this.state;
+    switch (e.key) {
+      case " ":
+        e.preventDefault();
+        if (this.view.getState().warmup) this.start();
+        else if (s.isActive) this.stop();
+        else this.openWarmup();
+        break;
+      case "p":
+        if (!s.isActive) break;
+        e.preventDefault();
+        if (s.isPaused) this.resume();
+        else this.pause();
+        break;
+      case "Escape":
+        e.preventDefault();
+        this.switchMiniMode();
+        break;
+      case "r":
+        if (s.isActive || s.sessionSeconds <= 0) break;
+        s.resetSession();
+        this.closeSummary();
+        break;
+    }
+  };
+}
