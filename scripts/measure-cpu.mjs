@@ -187,8 +187,7 @@ function encodePng({ width, height, data }) {
   ]);
 }
 
-// The centre of the widest run of the green of a primary button: Start in the main view, Next
-// in the wizard.
+// The centre of the Start button: the widest run of its green, which no other idle view uses.
 function findStart(image) {
   let best = null;
   for (let y = 0; y < image.height; y++) {
@@ -393,29 +392,14 @@ async function measurePhases(env) {
     await capture(env, win.id, join(opt.screenshots, `${name}.png`));
   };
 
-  // Every launch opens on the calibration wizard. On its first two screens the button right of
-  // the green Next leaves it (Skip Setup, Set Manually); that spot is clicked until the
-  // wizard's dimmed layer no longer covers the page's own background in the window's corner.
-  // Keys alone (Tab, Tab, Return) could land on Next instead and walk on into the wizard. The
-  // first screen is taller than the window: Tab moves the focus down until its buttons show.
+  // Every launch opens on the calibration wizard; its first screen's only controls are Next and
+  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while the
+  // wizard's dimmed layer still covers the page's own background in the window's corner.
   await waitFor(
     "the main view past the wizard",
     async () => {
-      const image = await capture(env, win.id);
-      if (pageBackgroundShows(image)) return true;
-      const green = findStart(image);
-      if (green) {
-        const g = await env.geometry(win.id);
-        await env.xdotool(
-          "mousemove",
-          Math.round(g.x + green.x + green.run / 2 + 40),
-          g.y + green.y,
-        );
-        await env.xdotool("click", "1");
-        await env.xdotool("mousemove", 1270, 790);
-      } else {
-        await env.xdotool("key", "--window", win.id, "Tab");
-      }
+      if (pageBackgroundShows(await capture(env, win.id))) return true;
+      await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
       return false;
     },
     { timeout: 30000, interval: 1500 },
