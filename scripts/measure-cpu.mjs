@@ -299,6 +299,38 @@ async function timeToFirstPaint(env) {
   return ms;
 }
 
+// Every launch opens on the calibration wizard; its first screen's only controls are Next and
+// Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Where the focus starts
+// is not certain, and keys that land on Next leave the wizard's second screen, which must not be
+// measured as the main view: such a start is ended and the program started afresh.
+async function launchPastWizard(env, appVars) {
+  for (let attempt = 1; ; attempt++) {
+    const app = await env.launch([], appVars);
+    const win = app.window;
+    await waitFor(
+      "the wizard drawn",
+      async () =>
+        (await env.windowColours(win.id)).count > 1 &&
+        !pageBackgroundShows(await capture(env, win.id)),
+      { timeout: 30000, interval: 200 },
+    );
+    await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
+    const past = await waitFor(
+      "the main view past the wizard",
+      async () => pageBackgroundShows(await capture(env, win.id)),
+      { timeout: 5000, interval: 200 },
+    ).catch(() => false);
+    if (past) return { app, win };
+    if (attempt === 5)
+      throw new Error("the wizard was not skipped in five starts");
+    console.error(
+      `  the keys did not skip the wizard (start ${attempt}); starting again`,
+    );
+    await env.clickTray("Quit");
+    await app.exited;
+  }
+}
+
 // ---- the run ----
 
 const median = (xs) => {
@@ -368,8 +400,7 @@ async function measurePhases(env) {
 
   const paints = await timeStarts(env);
 
-  const app = await env.launch([], appVars);
-  const win = app.window;
+  const { app, win } = await launchPastWizard(env, appVars);
   const roots = { tonvela: app.pid, pavucontrol: pavu.pid };
   const rows = [];
   const record = async (phase) => {
@@ -392,18 +423,6 @@ async function measurePhases(env) {
     await capture(env, win.id, join(opt.screenshots, `${name}.png`));
   };
 
-  // Every launch opens on the calibration wizard; its first screen's only controls are Next and
-  // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Keys go only while the
-  // wizard's dimmed layer still covers the page's own background in the window's corner.
-  await waitFor(
-    "the main view past the wizard",
-    async () => {
-      if (pageBackgroundShows(await capture(env, win.id))) return true;
-      await env.xdotool("key", "--window", win.id, "Tab", "Tab", "Return");
-      return false;
-    },
-    { timeout: 30000, interval: 1500 },
-  );
   await sleep(SETTLE_MS);
   await shot("idle");
   if (PHASES.has("idle"))
