@@ -8,6 +8,7 @@
 // labels appear once capture has run, whatever the program answers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import {
   Env,
   buttonByText,
@@ -19,10 +20,11 @@ import {
 
 let env;
 let driver;
+let program;
 
 before(async () => {
   env = await Env.start({ display: 40, audio: true });
-  ({ driver } = await launchWithDriver(env, 4940));
+  ({ driver, program } = await launchWithDriver(env, 4940));
 });
 after(async () => {
   await env?.stop();
@@ -38,6 +40,15 @@ const audioInputs = () =>
     navigator.mediaDevices.enumerateDevices().then(
       (list) => done(list.filter((d) => d.kind === "audioinput").map((d) => d.label)),
       (e) => done(String(e)));`);
+
+// A process that has exited counts as ended even before its new parent has reaped it.
+const alive = (pid) => {
+  try {
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
+  } catch {
+    return false;
+  }
+};
 
 const startButton = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Start")`;
 
@@ -140,11 +151,17 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   const warmStart = await spot("Start", 8);
   const middle = await driver.execute(`return { x: innerWidth / 2, y: innerHeight / 2 };`);
 
-  // The program refuses to close its window, so the session cannot end it; ending the driver does.
+  // The program refuses to close its window, so the session cannot end it. Ending the driver
+  // does not always end the program it started either, so the program is asked to end itself.
   await driver.deleteSession().catch(() => {});
   env.driver.process.kill("SIGTERM");
   await env.driver.process.exited;
-  await waitFor("the driven program to end", async () => !(await env.findWindow()));
+  try {
+    process.kill(program, "SIGTERM");
+  } catch {
+    // Already gone with its driver.
+  }
+  await waitFor("the driven program to end", async () => !alive(program) && !(await env.findWindow()));
 
   const captures = await env.watchCaptures();
   const app = await env.launch();
