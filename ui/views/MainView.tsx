@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
 import type { SponsorRotation } from "../sponsors/rotation";
 import { BreathingExercise } from "./BreathingExercise";
+import { useFadedColor } from "./easing";
 import { ExportButton } from "./ExportButton";
 import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
@@ -31,6 +32,8 @@ import { useMonitor } from "./useMonitor";
 import "./MainView.css";
 
 const TOO_LOUD_BORDER = "inset 0 0 0 2px var(--zone-too-loud)";
+/** A new zone's background fades in over this long. */
+const ZONE_FADE_MS = 150;
 
 /** The pulse at `p` (0 at rest, 1 at its midpoint): a thicker border and a wider, stronger glow. */
 function pulseShadow(p: number): string {
@@ -66,10 +69,12 @@ export function alertStyle(tier: number, elapsedMs: number | undefined): CSSProp
  */
 function AlertColumn({ children }: { children: ReactNode }) {
   const isActive = useMonitor((s) => s.isActive);
-  const bg = useMonitor((s) => s.zone.bg);
+  const zoneBg = useMonitor((s) => s.zone.bg);
+  const bg = useFadedColor(isActive ? zoneBg : null, ZONE_FADE_MS);
   const tier = useMonitor((s) => (s.isActive ? s.effectiveTier : 0));
   const elapsed = useMotionClock(tier >= 2 ? `tier${tier}` : null);
-  const style: CSSProperties = isActive ? { background: bg, ...alertStyle(tier, elapsed) } : {};
+  const style: CSSProperties =
+    isActive && bg !== null ? { background: bg, ...alertStyle(tier, elapsed) } : {};
   return (
     <main className="main-view" data-tier={tier} style={style}>
       {children}

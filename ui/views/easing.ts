@@ -4,6 +4,7 @@
 // motion looks the same and costs no paint beyond the redraws that happen anyway.
 
 import { useEffect, useReducer, useRef } from "react";
+import { VIEW_FRAME_MS } from "./useMonitor";
 
 /** A CSS cubic-bezier(x1, y1, x2, y2) timing function: progress for a time fraction 0..1. */
 export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (t: number) => number {
@@ -29,6 +30,8 @@ export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (t:
 export const easeOut = cubicBezier(0, 0, 0.58, 1);
 /** CSS `ease-in-out`. */
 export const easeInOut = cubicBezier(0.42, 0, 0.58, 1);
+/** CSS `ease`. */
+export const ease = cubicBezier(0.25, 0.1, 0.25, 1);
 
 /** A value that moves to each new target over `ms`, from wherever it stands when retargeted. */
 export class EasedValue {
@@ -83,4 +86,80 @@ export function useEased(target: number, ms: number): number {
     return () => clearTimeout(id);
   });
   return value;
+}
+
+const channels = (hex: string): [number, number, number] => [
+  parseInt(hex.slice(1, 3), 16),
+  parseInt(hex.slice(3, 5), 16),
+  parseInt(hex.slice(5, 7), 16),
+];
+
+/** The opaque colour `p` of the way from `from` to `to` (both #rrggbb), as CSS mixes it. */
+export function mixColor(from: string, to: string, p: number): string {
+  if (p <= 0) return from;
+  if (p >= 1) return to;
+  const a = channels(from);
+  const b = channels(to);
+  const mixed = a.map((c, i) => Math.round(c + (b[i]! - c) * p));
+  return `#${mixed.map((c) => c.toString(16).padStart(2, "0")).join("")}`;
+}
+
+/**
+ * A colour that fades to each new target over `ms` with CSS `ease`, from the colour it shows
+ * when retargeted. Nothing to fade from (null before or after) shows the target at once.
+ */
+export class FadedColor {
+  private from: string | null;
+  private to: string | null;
+  private start = 0;
+
+  constructor(
+    color: string | null,
+    private readonly ms: number,
+  ) {
+    this.from = color;
+    this.to = color;
+  }
+
+  /** The colour at time `now` (ms) on the way to `target`. */
+  at(target: string | null, now: number): string | null {
+    if (target !== this.to) {
+      this.from = this.to === null || target === null ? target : this.value(now);
+      this.to = target;
+      this.start = now;
+    }
+    return this.value(now);
+  }
+
+  /** Milliseconds until the colour reaches its target; 0 once it has. */
+  remaining(now: number): number {
+    return this.from === this.to ? 0 : Math.max(0, this.start + this.ms - now);
+  }
+
+  private value(now: number): string | null {
+    if (this.from === null || this.to === null) return this.to;
+    const p = ease((now - this.start) / this.ms);
+    if (p >= 1) this.from = this.to;
+    return mixColor(this.from, this.to, p);
+  }
+}
+
+/**
+ * `target` faded over `ms` for display, in steps one view period apart. A CSS transition would
+ * repaint whatever the colour lies under on every display frame of the fade; for the main
+ * column's background that is the whole window.
+ */
+export function useFadedColor(target: string | null, ms: number): string | null {
+  const faded = useRef<FadedColor | null>(null);
+  faded.current ??= new FadedColor(target, ms);
+  const now = performance.now();
+  const color = faded.current.at(target, now);
+  const left = faded.current.remaining(now);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (left <= 0) return;
+    const id = setTimeout(redraw, Math.min(left, VIEW_FRAME_MS));
+    return () => clearTimeout(id);
+  });
+  return color;
 }

@@ -2,7 +2,16 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { buildZoneTable } from "../engine/zones";
-import { EasedValue, easeInOut, easeOut } from "./easing";
+import {
+  EasedValue,
+  FadedColor,
+  ease,
+  easeInOut,
+  easeOut,
+  mixColor,
+  useFadedColor,
+} from "./easing";
+import { VIEW_FRAME_MS } from "./useMonitor";
 import { motionValue } from "./motion";
 import { LevelGauge } from "./LevelGauge";
 import { angleOf } from "./meterGeometry";
@@ -62,6 +71,59 @@ describe("EasedValue", () => {
     expect(v.at(0, 1040)).toBeCloseTo(mid, 6); // retargeted mid-way: no jump
     expect(v.at(0, 1120)).toBe(0);
     expect(v.remaining(1120)).toBe(0);
+  });
+});
+
+describe("colour fades", () => {
+  it.each([
+    ["#000000", "#ffffff", 0.5, "#808080"],
+    ["#0a1f12", "#1f0007", 0, "#0a1f12"],
+    ["#0a1f12", "#1f0007", 1, "#1f0007"],
+    ["#0a1f12", "#1f0007", 0.25, "#0f170f"], // each channel on its own, rounded
+    ["#ff0000", "#0000ff", -0.1, "#ff0000"], // an ease never leaves the two ends here
+  ])("%s to %s at %f is %s", (from, to, p, want) => {
+    expect(mixColor(from, to, p)).toBe(want);
+  });
+
+  it("fades over its time with CSS ease, retargets from where it stands, and jumps from or to none", () => {
+    const c = new FadedColor(null, 150);
+    expect(c.at("#0a1f12", 0)).toBe("#0a1f12"); // nothing before: at once
+    expect(c.remaining(0)).toBe(0);
+    expect(c.at("#1f0007", 1000)).toBe("#0a1f12");
+    expect(c.remaining(1000)).toBe(150);
+    expect(c.at("#1f0007", 1075)).toBe(mixColor("#0a1f12", "#1f0007", ease(0.5)));
+    const mid = c.at("#1f0007", 1075);
+    expect(c.at("#000000", 1075)).toBe(mid); // retargeted mid-way: no jump
+    expect(c.at("#000000", 1225)).toBe("#000000");
+    expect(c.remaining(1225)).toBe(0);
+    expect(c.at(null, 1300)).toBeNull(); // and none at once
+  });
+
+  it("steps the fade in the view's pace, ends on the target, and then asks for nothing", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    try {
+      const shown: (string | null)[] = [];
+      function Probe({ target }: { target: string }) {
+        shown.push(useFadedColor(target, 150));
+        return null;
+      }
+      const { rerender } = render(<Probe target="#0a1f12" />);
+      rerender(<Probe target="#1f0007" />);
+      const from = shown.length;
+      // One view period at a time: each redraw's effect asks for the next.
+      for (let i = 0; i < 12; i++) act(() => vi.advanceTimersByTime(VIEW_FRAME_MS));
+      const steps = shown.slice(from);
+      expect(steps.at(-1)).toBe("#1f0007");
+      // About 30 steps a second: a 150 ms fade takes 4 to 6 redraws, not one per display frame.
+      expect(steps.length).toBeGreaterThanOrEqual(4);
+      expect(steps.length).toBeLessThanOrEqual(6);
+      expect(steps[0]).not.toBe("#0a1f12");
+      expect(steps[0]).not.toBe("#1f0007"); // a step on the way, not a jump
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      cleanup();
+      vi.useRealTimers();
+    }
   });
 });
 
