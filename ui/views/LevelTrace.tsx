@@ -1,7 +1,6 @@
-// Line chart of the recent levels on the plain scale, with the limit line, drawn on a canvas
-// stretched over the box as the drawing's 400 × 72 units; the limit's label lies over it as SVG
-// text stretched the same way. A new history redraws the canvas only; fed from the store, it
-// does so without a React render.
+// Line chart of the recent levels on the plain scale, with the limit line and its label, drawn on
+// a canvas stretched over the box as the drawing's 400 × 72 units. A new history redraws the
+// canvas only; fed from the store, it does so without a React render.
 
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
@@ -9,7 +8,13 @@ import type { Zone, ZoneTable } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
 import { TRACE_HEIGHT, TRACE_WIDTH, traceY } from "./meterGeometry";
 import { Painter, TraceDrawList } from "./meterDrawing";
-import { devicePixels, fitBackingStore, themeColor, whenShown } from "./canvasSurface";
+import {
+  devicePixels,
+  fitBackingStore,
+  offscreenCanvas,
+  themeColor,
+  whenShown,
+} from "./canvasSurface";
 import { subscribeViews, viewState } from "./useMonitor";
 import "./LevelTrace.css";
 
@@ -27,13 +32,24 @@ function currentZone(history: readonly number[], table: ZoneTable): Zone {
 
 const NO_HISTORY: readonly number[] = Object.freeze([]);
 
+/** The limit's label: monospace 8 units, semi-bold, in the limit's colour at 70 %. */
+const LABEL_WEIGHT = 600;
+const LABEL_SIZE = 8;
+const LABEL_ALPHA = 0.7;
+
 /** The trace's canvas, drawn imperatively, only when the history, the table or the size moved. */
 class TraceCanvas {
   private readonly pen: CanvasRenderingContext2D | null;
   private readonly painter: Painter | null;
   private readonly palette: { limit: string; sheen: string };
+  private readonly labelFont: string;
   private list: TraceDrawList | null = null;
   private table: ZoneTable | null = null;
+  private threshold = 0;
+  private label = "";
+  // The label under the lines, written once per size, limit and text and copied: text stretched
+  // like the drawing cannot use the glyphs cached for plain text, and costs a lot to write anew.
+  private labelPicture: { key: string; source: CanvasImageSource } | null = null;
   private history: readonly number[] = NO_HISTORY;
   private zone: Zone | null = null;
   private width = 0;
@@ -48,11 +64,27 @@ class TraceCanvas {
       limit: themeColor(canvas, "--zone-too-loud"),
       sheen: themeColor(canvas, "--text-primary"),
     };
+    this.labelFont = `${LABEL_WEIGHT} ${LABEL_SIZE}px ${themeColor(canvas, "--font-mono")}`;
   }
 
   setTable(table: ZoneTable, threshold: number): void {
     this.table = table;
+    this.threshold = threshold;
     this.list = new TraceDrawList(table, threshold, this.palette);
+    this.redraw();
+  }
+
+  setLabel(text: string): void {
+    if (text === this.label) return;
+    this.label = text;
+    this.drawnList = null;
+    this.redraw();
+  }
+
+  /** A font that has finished loading may change how the label looks. */
+  refreshLabel(): void {
+    this.labelPicture = null;
+    this.drawnList = null;
     this.redraw();
   }
 
@@ -83,27 +115,32 @@ class TraceCanvas {
     const { width, height } = this.canvas;
     pen.setTransform(1, 0, 0, 1, 0, 0);
     pen.clearRect(0, 0, width, height);
+    const label = this.labelImage(width, height);
+    if (label) pen.drawImage(label, 0, 0, width, height);
     // Stretched like the drawing it replaces: line widths and the dot follow each axis's scale.
     pen.setTransform(width / TRACE_WIDTH, 0, 0, height / TRACE_HEIGHT, 0, 0);
     pen.lineJoin = "miter";
     pen.miterLimit = 4;
     painter.paint(list.at(this.history, zone.color));
   }
-}
 
-const LimitLabel = memo(function LimitLabel({ threshold }: { threshold: number }) {
-  const { t } = useTranslation();
-  return (
-    <text
-      className="level-trace__limit"
-      x={TRACE_WIDTH - 4}
-      y={traceY(threshold) - 3}
-      textAnchor="end"
-    >
-      {t("wave.limit")}
-    </text>
-  );
-});
+  private labelImage(width: number, height: number): CanvasImageSource | null {
+    if (this.label === "") return null;
+    const key = `${width}x${height} ${this.threshold} ${this.label}`;
+    if (this.labelPicture?.key === key) return this.labelPicture.source;
+    const made = offscreenCanvas(width, height);
+    if (!made) return null;
+    const { pen } = made;
+    pen.setTransform(width / TRACE_WIDTH, 0, 0, height / TRACE_HEIGHT, 0, 0);
+    pen.font = this.labelFont;
+    pen.fillStyle = this.palette.limit;
+    pen.globalAlpha = LABEL_ALPHA;
+    pen.textAlign = "end";
+    pen.fillText(this.label, TRACE_WIDTH - 4, traceY(this.threshold) - 3);
+    this.labelPicture = { key, source: made.source };
+    return made.source;
+  }
+}
 
 interface TraceFigureProps {
   /** null: the history comes straight from the store's view updates. */
@@ -112,6 +149,8 @@ interface TraceFigureProps {
 }
 
 const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigureProps) {
+  const { t: translate } = useTranslation();
+  const label = translate("wave.limit");
   const table = useMemo(() => buildZoneTable(threshold), [threshold]);
   const boxRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -123,18 +162,31 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
     const t = new TraceCanvas(canvasRef.current!);
     trace.current = t;
     t.setSize(box.clientWidth, box.clientHeight);
-    const stop = whenShown(() => t.redraw());
-    if (typeof ResizeObserver === "undefined") return stop;
-    const watch = new ResizeObserver((entries) => {
-      const r = entries[entries.length - 1]!.contentRect;
-      t.setSize(r.width, r.height);
-    });
-    watch.observe(box);
+    const stopShown = whenShown(() => t.redraw());
+    // The page's fonts may still be loading; the label is written again once they are in.
+    const fonts = typeof document !== "undefined" ? document.fonts : undefined;
+    let live = true;
+    const fontsIn = () => {
+      if (live) t.refreshLabel();
+    };
+    fonts?.addEventListener("loadingdone", fontsIn);
+    void fonts?.ready.then(fontsIn);
+    const watch =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver((entries) => {
+            const r = entries[entries.length - 1]!.contentRect;
+            t.setSize(r.width, r.height);
+          });
+    watch?.observe(box);
     return () => {
-      stop();
-      watch.disconnect();
+      live = false;
+      stopShown();
+      fonts?.removeEventListener("loadingdone", fontsIn);
+      watch?.disconnect();
     };
   }, []);
+  useLayoutEffect(() => trace.current!.setLabel(label), [label]);
   useLayoutEffect(() => trace.current!.setTable(table, threshold), [table, threshold]);
   useLayoutEffect(() => {
     if (history !== null) trace.current!.setHistory(history);
@@ -149,15 +201,6 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
   return (
     <div className="level-trace">
       <div ref={boxRef} className="level-trace__box">
-        {/* The label lies under the lines, as it did in the drawing's layer order. */}
-        <svg
-          className="level-trace__svg"
-          viewBox={`0 0 ${TRACE_WIDTH} ${TRACE_HEIGHT}`}
-          preserveAspectRatio="none"
-          aria-hidden="true"
-        >
-          <LimitLabel threshold={threshold} />
-        </svg>
         <canvas ref={canvasRef} className="level-trace__canvas" aria-hidden="true" />
       </div>
     </div>

@@ -12,7 +12,7 @@ export interface RecordedGradient {
 export type PathStep = [string, ...number[]];
 
 export interface Painted {
-  kind: "stroke" | "fill" | "image";
+  kind: "stroke" | "fill" | "image" | "text";
   path: PathStep[];
   style: string | RecordedGradient;
   alpha: number;
@@ -25,6 +25,8 @@ export interface Painted {
   clips: PathStep[][];
   /** For an image: what was drawn, and where. */
   image?: { source: unknown; rect: number[] };
+  /** For a text: what was written, where, and in which font and alignment. */
+  text?: { value: string; x: number; y: number; font: string; align: string };
 }
 
 export interface Recorder {
@@ -69,6 +71,8 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
     lineCap: "butt",
     lineJoin: "miter",
     miterLimit: 10,
+    font: "10px sans-serif",
+    textAlign: "start",
     clearRect() {
       recorder.frames.push([]);
     },
@@ -91,7 +95,10 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
       clips = [...clips, [...path]];
     },
     drawImage(source: unknown, x: number, y: number, w: number, h: number) {
-      paint("image", { source, rect: [x, y, w, h] });
+      paint("image", { image: { source, rect: [x, y, w, h] } });
+    },
+    fillText(value: string, x: number, y: number) {
+      paint("text", { text: { value, x, y, font: pen.font, align: pen.textAlign } });
     },
     setLineDash(segments: number[]) {
       dash = [...segments];
@@ -122,19 +129,19 @@ export function recordingPen(): CanvasRenderingContext2D & { recorder: Recorder 
       paint("fill");
     },
   };
-  function paint(kind: Painted["kind"], image?: Painted["image"]) {
+  function paint(kind: Painted["kind"], extra: Pick<Painted, "image" | "text"> = {}) {
     if (recorder.frames.length === 0) recorder.frames.push([]);
     recorder.frames[recorder.frames.length - 1]!.push({
       kind,
       path: [...path],
-      style: kind === "fill" ? pen.fillStyle : pen.strokeStyle,
+      style: kind === "stroke" ? pen.strokeStyle : pen.fillStyle,
       alpha: pen.globalAlpha,
       width: pen.lineWidth,
       cap: pen.lineCap,
       dash: [...dash],
       transform: [...transform],
       clips,
-      ...(image ? { image } : {}),
+      ...extra,
     });
   }
   return pen as unknown as CanvasRenderingContext2D & { recorder: Recorder };

@@ -256,12 +256,22 @@ describe("LevelTrace", () => {
     const history = Array.from({ length: 120 }, (_, i) => (i < 60 ? 10 : 80));
     classifyZone(80); // the store has classified the newest level just before
     const { container } = render(<LevelTrace history={history} threshold={70} />);
-    expect(container.querySelector(".level-trace__limit")!.getAttribute("y")).toBe(
-      String(21.6 - 3),
-    );
     const frame = traceFrame(container);
+    // The limit's label lies under the lines: a picture of the box's size, copied first, with
+    // the label written right-aligned 3 units above the limit line, stretched like the drawing.
+    const copied = frame[0]!;
+    expect(copied.kind).toBe("image");
+    expect(copied.image!.rect).toEqual([0, 0, 398, 78]);
+    const [label] = recorderOf(copied.image!.source as HTMLCanvasElement).last();
+    expect(label).toMatchObject({
+      kind: "text",
+      text: { value: "LIMIT", x: 396, y: expect.closeTo(21.6 - 3, 9), align: "end" },
+      alpha: 0.7,
+      transform: [398 / 400, 0, 0, 78 / 72, 0, 0],
+    });
+    expect(label!.text!.font).toMatch(/^600 8px/);
     // The drawing's 400 × 72 units stretched over the 398 × 78 px box.
-    expect(frame[0]!.transform).toEqual([398 / 400, 0, 0, 78 / 72, 0, 0]);
+    expect(frame[1]!.transform).toEqual([398 / 400, 0, 0, 78 / 72, 0, 0]);
     const limit = frame.find((p) => p.dash.length > 0)!;
     expect(limit.path[0]).toEqual(["moveTo", 0, expect.closeTo(21.6, 9)]);
     // 10 → SILENT, the jump's mean 45 → GOOD, 80 → TOO_LOUD.
