@@ -241,14 +241,12 @@ describe("the bar's face", () => {
   });
 });
 
-const REST = (c: string) => `0 0 0 1px ${c}0c, 0 0 0 2.5px ${c}08, 0 0 0 4px ${c}04`;
-
 describe("the alert look", () => {
   it.each([
-    // colour, tier, ms into the pulse, border, glow (at rest, rings in the zone colour)
-    ["#76ff03", 0, 0, "#76ff0340", REST("#76ff03")],
-    ["#2ecc71", 0, 0, "#2ecc7140", REST("#2ecc71")],
-    ["#76ff03", 1, 0, "var(--zone-too-loud)", REST("#76ff03")],
+    // colour, tier, ms into the pulse, border, glow
+    ["#76ff03", 0, 0, "#76ff0340", "0 0 4px #76ff0320"],
+    ["#2ecc71", 0, 0, "#2ecc7140", "0 0 4px #2ecc7120"],
+    ["#76ff03", 1, 0, "var(--zone-too-loud)", "0 0 4px #76ff0320"],
     ["#76ff03", 2, 0, "var(--zone-too-loud)", "0 0 4px #ff17444d"],
     // A quarter of the 1 s cycle is half way up the eased rise: 4 + 12 / 2 px, 0x4d + 0x66 / 2.
     ["#76ff03", 2, 250, "var(--zone-too-loud)", "0 0 10px #ff174480"],
@@ -274,7 +272,9 @@ describe("the alert look", () => {
     expect(blur).toBeLessThanOrEqual(16);
 
     act(() => monitorStore.setState({ effectiveTier: 1 }));
-    expect(bar().style.borderColor).toBe("var(--zone-too-loud)");
-    expect(bar().style.boxShadow).toBe(REST("#76ff03")); // the pulse ends in the resting rings
+    expect([bar().style.borderColor, bar().style.boxShadow]).toEqual([
+      "var(--zone-too-loud)",
+      "0 0 4px #76ff0320",
+    ]);
   });
 });

@@ -47,33 +47,20 @@ export function barAlertLook(color: string, tier: number, elapsedMs = 0): BarLoo
   }
   return {
     borderColor: tier >= 1 ? "var(--zone-too-loud)" : `${color}40`,
-    boxShadow: rings(REST_GLOW_RINGS, color),
+    boxShadow: `0 0 4px ${color}20`,
     pulsing: false,
   };
 }
 
-// Glows drawn as sharp rings of falling strength that follow a blur's fade. Whatever redraws
-// next to a blurred shadow has the blur computed anew; rings are plain fills.
-type Rings = readonly (readonly [spreadPx: number, alpha: string])[];
-
-const rings = (table: Rings, color: string) =>
-  table.map(([spread, alpha]) => `0 0 0 ${spread}px ${color}${alpha}`).join(", ");
-
-// The strip's glow, an 8 px blur at half strength. The fill changes width on nearly every redraw.
-const STRIP_GLOW_RINGS: Rings = [
+// The strip's glow, an 8 px blur at half strength, drawn as three sharp rings of falling
+// strength that follow the blur's fade. The fill changes width on nearly every redraw, and a
+// blur would be computed anew each time; rings are plain fills.
+const STRIP_GLOW_RINGS: readonly [number, string][] = [
   [1.6, "1a"],
   [4, "14"],
   [6.8, "0c"],
 ];
 
-// The bar's resting glow, a 4 px blur at an eighth of the zone colour. The strip inside the bar
-// redraws on nearly every frame, and with it the bar's glow around it.
-const REST_GLOW_RINGS: Rings = [
-  [1, "0c"],
-  [2.5, "08"],
-  [4, "04"],
-];
-
 export function stripGlow(color: string): string {
-  return rings(STRIP_GLOW_RINGS, color);
+  return STRIP_GLOW_RINGS.map(([spread, alpha]) => `0 0 0 ${spread}px ${color}${alpha}`).join(", ");
 }
