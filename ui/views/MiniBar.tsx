@@ -20,10 +20,16 @@ import { displayLevel } from "../engine/loudness";
 import { leaveMiniModeFromBar, requestMiniBarHeight } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
-import { useEased } from "./easing";
+import { useEased, useFadedColor } from "./easing";
 import { useMotionClock } from "./motion";
 import { formatMiniTimer } from "./format";
-import { barAlertLook, MINI_HEIGHT, MINI_HEIGHT_WITH_ROW, stripGlow } from "./miniBarLook";
+import {
+  barAlertLook,
+  MINI_HEIGHT,
+  MINI_HEIGHT_WITH_ROW,
+  restGlow,
+  stripGlow,
+} from "./miniBarLook";
 import { MiniRowTimer } from "./miniRowTimer";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
@@ -99,13 +105,16 @@ const MiniControls = memo(function MiniControls({
   );
 });
 
-/** Width and colour changes take this long; the width eases in the redraws themselves. */
+/** Width and colour changes take this long; both ease in the redraws themselves. */
 const STRIP_EASE_MS = 50;
+/** The bar's border and glow follow a new zone or alert over this long. */
+const BAR_FADE_MS = 150;
 
 const MiniLevelStrip = memo(function MiniLevelStrip() {
   const target = useMonitor((s) => displayLevel(s.level));
-  const color = useMonitor((s) => s.zone.color);
+  const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
+  const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
   const glow = useMemo(() => stripGlow(color), [color]);
   return (
     <div className="mini-bar__strip">
@@ -153,13 +162,20 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
   const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
   const look = barAlertLook(color, tier, elapsed ?? 0);
+  // Zone changes come several times a second while the user speaks: as CSS transitions, each
+  // one repainted the bar on every display frame of its fade.
+  const border = useFadedColor(look.borderColor, BAR_FADE_MS)!;
+  const glowColor = useFadedColor(color, BAR_FADE_MS)!;
   return (
     <div
-      className={look.pulsing ? "mini-bar mini-bar--pulse" : "mini-bar"}
+      className="mini-bar"
       data-testid="mini-bar"
       data-tier={tier}
       title={t("app.expandTooltip")}
-      style={{ borderColor: look.borderColor, boxShadow: look.boxShadow }}
+      style={{
+        borderColor: border,
+        boxShadow: look.pulsing ? look.boxShadow : restGlow(glowColor),
+      }}
       onClick={leaveMiniModeFromBar}
     >
       {children}

@@ -88,20 +88,31 @@ export function useEased(target: number, ms: number): number {
   return value;
 }
 
-const channels = (hex: string): [number, number, number] => [
+/** #rrggbb or #rrggbbaa as red, green, blue and alpha, 0 to 255 each. */
+const channels = (hex: string): [number, number, number, number] => [
   parseInt(hex.slice(1, 3), 16),
   parseInt(hex.slice(3, 5), 16),
   parseInt(hex.slice(5, 7), 16),
+  hex.length > 7 ? parseInt(hex.slice(7, 9), 16) : 255,
 ];
 
-/** The opaque colour `p` of the way from `from` to `to` (both #rrggbb), as CSS mixes it. */
+const hex2 = (n: number) => Math.round(n).toString(16).padStart(2, "0");
+
+/**
+ * The colour `p` of the way from `from` to `to` (#rrggbb or #rrggbbaa), mixed as CSS mixes
+ * colours in a transition: with the colour channels weighted by their alpha.
+ */
 export function mixColor(from: string, to: string, p: number): string {
   if (p <= 0) return from;
   if (p >= 1) return to;
   const a = channels(from);
   const b = channels(to);
-  const mixed = a.map((c, i) => Math.round(c + (b[i]! - c) * p));
-  return `#${mixed.map((c) => c.toString(16).padStart(2, "0")).join("")}`;
+  const alpha = a[3] + (b[3] - a[3]) * p;
+  const rgb = [0, 1, 2].map((i) =>
+    alpha === 0 ? 0 : (a[i]! * a[3] + (b[i]! * b[3] - a[i]! * a[3]) * p) / alpha,
+  );
+  const shownAlpha = Math.round(alpha);
+  return `#${rgb.map(hex2).join("")}${shownAlpha === 255 ? "" : hex2(shownAlpha)}`;
 }
 
 /**

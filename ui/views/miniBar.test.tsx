@@ -10,6 +10,7 @@ import { AppRoot } from "./AppRoot";
 import { formatMiniTimer } from "./format";
 import { MiniBar } from "./MiniBar";
 import { barAlertLook } from "./miniBarLook";
+import { VIEW_FRAME_MS } from "./useMonitor";
 
 // Every part of the bar that shows text translates it: counting the lookups tells which parts
 // a change redrew.
@@ -206,6 +207,37 @@ describe("the bar's face", () => {
     expect(screen.queryByTestId("mini-level")).toBeNull();
   });
 
+  it("a new zone fades the strip, the border and the glow in the view's pace", async () => {
+    monitorStore.setState({ level: 64, zone: GOOD });
+    await showBar();
+    await advance(200);
+    const looks = () => [
+      bar().style.borderColor,
+      bar().style.boxShadow,
+      screen.getByTestId("mini-level").style.backgroundColor,
+    ];
+    expect(looks()).toEqual(["#76ff0340", "0 0 4px #76ff0320", "#76ff03"]);
+    act(() => monitorStore.setState({ zone: SILENT }));
+    const seen = [looks()];
+    for (let i = 0; i < 6; i++) {
+      await advance(VIEW_FRAME_MS);
+      seen.push(looks());
+    }
+    const silent = ["#2ecc7140", "0 0 4px #2ecc7120", "#2ecc71"];
+    expect(seen[0]).toEqual(["#76ff0340", "0 0 4px #76ff0320", "#76ff03"]); // from where it stood
+    // One view period in, every colour is on its way.
+    for (const [i, now] of seen[1]!.entries()) {
+      expect(now).not.toBe(seen[0]![i]);
+      expect(now).not.toBe(silent[i]);
+    }
+    // The strip's colour takes 50 ms, the border and glow 150 ms: the second and the fifth step.
+    expect(seen[1]![2]).not.toBe(silent[2]);
+    expect(seen[2]![2]).toBe(silent[2]);
+    expect(seen[4]!.slice(0, 2)).not.toEqual(silent.slice(0, 2));
+    expect(seen[5]).toEqual(silent);
+    expect(seen[6]).toEqual(silent);
+  });
+
   it("a new level while monitoring redraws the strip and nothing else", async () => {
     monitorStore.setState({ zone: GOOD, isActive: true });
     await showBar();
@@ -246,16 +278,16 @@ describe("the alert look", () => {
     // colour, tier, ms into the pulse, border, glow
     ["#76ff03", 0, 0, "#76ff0340", "0 0 4px #76ff0320"],
     ["#2ecc71", 0, 0, "#2ecc7140", "0 0 4px #2ecc7120"],
-    ["#76ff03", 1, 0, "var(--zone-too-loud)", "0 0 4px #76ff0320"],
-    ["#76ff03", 2, 0, "var(--zone-too-loud)", "0 0 4px #ff17444d"],
+    ["#76ff03", 1, 0, "#ff1744", "0 0 4px #76ff0320"],
+    ["#76ff03", 2, 0, "#ff1744", "0 0 4px #ff17444d"],
     // A quarter of the 1 s cycle is half way up the eased rise: 4 + 12 / 2 px, 0x4d + 0x66 / 2.
-    ["#76ff03", 2, 250, "var(--zone-too-loud)", "0 0 10px #ff174480"],
-    ["#76ff03", 2, 500, "var(--zone-too-loud)", "0 0 16px #ff1744b3"],
-    ["#76ff03", 2, 1000, "var(--zone-too-loud)", "0 0 4px #ff17444d"],
+    ["#76ff03", 2, 250, "#ff1744", "0 0 10px #ff174480"],
+    ["#76ff03", 2, 500, "#ff1744", "0 0 16px #ff1744b3"],
+    ["#76ff03", 2, 1000, "#ff1744", "0 0 4px #ff17444d"],
     // Tier 3 pulses twice as fast, whatever the zone colour.
-    ["#2ecc71", 3, 125, "var(--zone-too-loud)", "0 0 10px #ff174480"],
-    ["#2ecc71", 3, 250, "var(--zone-too-loud)", "0 0 16px #ff1744b3"],
-    ["#2ecc71", 3, 500, "var(--zone-too-loud)", "0 0 4px #ff17444d"],
+    ["#2ecc71", 3, 125, "#ff1744", "0 0 10px #ff174480"],
+    ["#2ecc71", 3, 250, "#ff1744", "0 0 16px #ff1744b3"],
+    ["#2ecc71", 3, 500, "#ff1744", "0 0 4px #ff17444d"],
   ])("%s at tier %i, %i ms: border %s, glow %s", (color, tier, ms, border, glow) => {
     const look = barAlertLook(color, tier, ms);
     expect([look.borderColor, look.boxShadow]).toEqual([border, glow]);
@@ -273,7 +305,7 @@ describe("the alert look", () => {
 
     act(() => monitorStore.setState({ effectiveTier: 1 }));
     expect([bar().style.borderColor, bar().style.boxShadow]).toEqual([
-      "var(--zone-too-loud)",
+      "#ff1744",
       "0 0 4px #76ff0320",
     ]);
   });

@@ -6,6 +6,7 @@ import { easeInOut } from "./easing";
 export const MINI_HEIGHT = 44;
 export const MINI_HEIGHT_WITH_ROW = 84;
 
+// The theme's too-loud colour, as a value that a fade can mix.
 const TOO_LOUD = "#ff1744";
 
 export interface BarLook {
@@ -32,6 +33,11 @@ function pulseShadow(elapsedMs: number, periodMs: number): string {
   return `0 0 ${Math.round(blur * 100) / 100}px ${TOO_LOUD}${hex2(0x4d + (0xb3 - 0x4d) * p)}`;
 }
 
+/** The bar's glow outside an alert pulse, in the zone colour `color` (#rrggbb). */
+export function restGlow(color: string): string {
+  return `0 0 4px ${color}20`;
+}
+
 /**
  * Border and glow for the zone colour `color` (#rrggbb) at alert tier `tier`; `elapsedMs` is
  * the time since the tier's pulse began.
@@ -40,14 +46,14 @@ export function barAlertLook(color: string, tier: number, elapsedMs = 0): BarLoo
   const period = PULSE_MS[tier];
   if (period !== undefined) {
     return {
-      borderColor: "var(--zone-too-loud)",
+      borderColor: TOO_LOUD,
       boxShadow: pulseShadow(elapsedMs, period),
       pulsing: true,
     };
   }
   return {
-    borderColor: tier >= 1 ? "var(--zone-too-loud)" : `${color}40`,
-    boxShadow: `0 0 4px ${color}20`,
+    borderColor: tier >= 1 ? TOO_LOUD : `${color}40`,
+    boxShadow: restGlow(color),
     pulsing: false,
   };
 }

@@ -81,6 +81,9 @@ describe("colour fades", () => {
     ["#0a1f12", "#1f0007", 1, "#1f0007"],
     ["#0a1f12", "#1f0007", 0.25, "#0f170f"], // each channel on its own, rounded
     ["#ff0000", "#0000ff", -0.1, "#ff0000"], // an ease never leaves the two ends here
+    // With alpha the colours weigh by their alpha, as CSS mixes them: the faint green pulls less.
+    ["#76ff0340", "#ff1744", 0.5, "#e44637a0"],
+    ["#ff174400", "#2ecc71", 0.5, "#2ecc7180"], // a transparent end lends no colour
   ])("%s to %s at %f is %s", (from, to, p, want) => {
     expect(mixColor(from, to, p)).toBe(want);
   });
