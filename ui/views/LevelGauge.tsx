@@ -131,7 +131,9 @@ class GaugeCanvas {
     }
     this.paint(arc, dx, scale);
     const easing = this.eased ? this.eased.remaining(now) : 0;
-    this.followUp.ask(now, motion ? Math.min(OWN_REDRAW_MS, easing || Infinity) : easing);
+    // The views' redraws carry the motion on; this one stands in only when they stop coming, so
+    // that it never adds a paint between them.
+    this.followUp.ask(now, motion || easing > 0 ? OWN_REDRAW_MS : 0);
   }
 
   private paint(arc: number, dx: number, scale: number): void {

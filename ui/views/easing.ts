@@ -4,7 +4,34 @@
 // motion looks the same and costs no paint beyond the redraws that happen anyway.
 
 import { useEffect, useReducer, useRef } from "react";
-import { VIEW_FRAME_MS } from "./useMonitor";
+import { subscribeViews, VIEW_FRAME_MS } from "./useMonitor";
+
+/**
+ * While monitoring runs, the views redraw together one view period apart, and the window is
+ * painted once for all of them. A motion that redrew on its own timer would add paints between
+ * those; a motion's next step therefore comes with the views' next redraw, and only if none
+ * comes for a little longer than a view period (monitoring paused or stopped, a level that holds
+ * still while hidden from the views) from a timer.
+ */
+export const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
+
+/** Redraws the calling component with the views' redraws while `moving`, as described above. */
+export function usePacedRedraw(moving: boolean): void {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (!moving) return;
+    let timer = setTimeout(redraw, OWN_REDRAW_MS);
+    const stop = subscribeViews(() => {
+      clearTimeout(timer);
+      timer = setTimeout(redraw, OWN_REDRAW_MS);
+      redraw();
+    });
+    return () => {
+      stop();
+      clearTimeout(timer);
+    };
+  });
+}
 
 /** A CSS cubic-bezier(x1, y1, x2, y2) timing function: progress for a time fraction 0..1. */
 export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (t: number) => number {
@@ -70,21 +97,14 @@ export class EasedValue {
 }
 
 /**
- * `target` eased over `ms` for display. Redraws that come anyway show the motion; if none comes
- * before the motion ends, one more redraw shows the end.
+ * `target` eased over `ms` for display, stepping with the views' redraws until it stands.
  */
 export function useEased(target: number, ms: number): number {
   const eased = useRef<EasedValue | null>(null);
   eased.current ??= new EasedValue(target, ms);
   const now = performance.now();
   const value = eased.current.at(target, now);
-  const left = eased.current.remaining(now);
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (left <= 0) return;
-    const id = setTimeout(redraw, left);
-    return () => clearTimeout(id);
-  });
+  usePacedRedraw(eased.current.remaining(now) > 0);
   return value;
 }
 
@@ -156,21 +176,15 @@ export class FadedColor {
 }
 
 /**
- * `target` faded over `ms` for display, in steps one view period apart. A CSS transition would
- * repaint whatever the colour lies under on every display frame of the fade; for the main
- * column's background that is the whole window.
+ * `target` faded over `ms` for display, in the views' redraws. A CSS transition would repaint
+ * whatever the colour lies under on every display frame of the fade; for the main column's
+ * background that is the whole window.
  */
 export function useFadedColor(target: string | null, ms: number): string | null {
   const faded = useRef<FadedColor | null>(null);
   faded.current ??= new FadedColor(target, ms);
   const now = performance.now();
   const color = faded.current.at(target, now);
-  const left = faded.current.remaining(now);
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (left <= 0) return;
-    const id = setTimeout(redraw, Math.min(left, VIEW_FRAME_MS));
-    return () => clearTimeout(id);
-  });
+  usePacedRedraw(faded.current.remaining(now) > 0);
   return color;
 }

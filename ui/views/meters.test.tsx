@@ -189,7 +189,7 @@ describe("LevelGauge", () => {
     // A level in the same zone (the store starts SILENT, up to 14 at threshold 70).
     act(() => monitorStore.setState({ level: 9 }));
     expect(number()).toBe("9");
-    act(() => vi.advanceTimersByTime(80)); // the arc's easing from 0
+    act(() => vi.advanceTimersByTime(100)); // the arc's easing from 0, ended by its own redraws
     expect(arcEnd(levelArc(recorderOf(canvasOf(container)).last())!)).toBeCloseTo(216, 9);
     expect(commits).toBe(before);
     // A new zone is a React render: the name and the colour change.

@@ -207,8 +207,8 @@ describe("the bar's face", () => {
     expect(screen.queryByTestId("mini-level")).toBeNull();
   });
 
-  it("a new zone fades the strip, the border and the glow in the view's pace", async () => {
-    monitorStore.setState({ level: 64, zone: GOOD });
+  it("a new zone fades the strip, the border and the glow in the views' redraws", async () => {
+    monitorStore.setState({ level: 64, zone: GOOD, isActive: true });
     await showBar();
     await advance(200);
     const looks = () => [
@@ -217,10 +217,13 @@ describe("the bar's face", () => {
       screen.getByTestId("mini-level").style.backgroundColor,
     ];
     expect(looks()).toEqual(["#76ff0340", "0 0 4px #76ff0320", "#76ff03"]);
-    act(() => monitorStore.setState({ zone: SILENT }));
-    const seen = [looks()];
-    for (let i = 0; i < 6; i++) {
-      await advance(VIEW_FRAME_MS);
+    // Monitoring: a level each view period, the zone changing with the first.
+    const seen = [];
+    for (let i = 0; i <= 6; i++) {
+      act(() => {
+        vi.advanceTimersByTime(i === 0 ? 0 : VIEW_FRAME_MS);
+        monitorStore.setState({ level: 10 + i, zone: SILENT });
+      });
       seen.push(looks());
     }
     const silent = ["#2ecc7140", "0 0 4px #2ecc7120", "#2ecc71"];
@@ -231,7 +234,6 @@ describe("the bar's face", () => {
       expect(now).not.toBe(silent[i]);
     }
     // The strip's colour takes 50 ms, the border and glow 150 ms: the second and the fifth step.
-    expect(seen[1]![2]).not.toBe(silent[2]);
     expect(seen[2]![2]).toBe(silent[2]);
     expect(seen[4]!.slice(0, 2)).not.toEqual(silent.slice(0, 2));
     expect(seen[5]).toEqual(silent);

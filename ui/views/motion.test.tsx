@@ -9,9 +9,9 @@ import {
   easeInOut,
   easeOut,
   mixColor,
+  OWN_REDRAW_MS,
   useFadedColor,
 } from "./easing";
-import { VIEW_FRAME_MS } from "./useMonitor";
 import { motionValue } from "./motion";
 import { LevelGauge } from "./LevelGauge";
 import { angleOf } from "./meterGeometry";
@@ -102,26 +102,41 @@ describe("colour fades", () => {
     expect(c.at(null, 1300)).toBeNull(); // and none at once
   });
 
-  it("steps the fade in the view's pace, ends on the target, and then asks for nothing", () => {
+  it("steps with the views' redraws while monitoring, by a slower timer otherwise, and then stops", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
     try {
-      const shown: (string | null)[] = [];
+      monitorStore.setState({ ...initialMonitorState(), isActive: true });
+      const shown: [number, string | null][] = [];
       function Probe({ target }: { target: string }) {
-        shown.push(useFadedColor(target, 150));
+        shown.push([performance.now(), useFadedColor(target, 150)]);
         return null;
       }
       const { rerender } = render(<Probe target="#0a1f12" />);
+      act(() => vi.advanceTimersByTime(100));
       rerender(<Probe target="#1f0007" />);
+      const began = performance.now();
+      // Monitoring: a new level every 20 ms; the views pass one on per view period.
+      for (let i = 1; i <= 12; i++) {
+        act(() => {
+          vi.advanceTimersByTime(20);
+          monitorStore.getState().setLevel(40 + i);
+        });
+      }
+      const steps = shown.filter(([at]) => at > began);
+      // Steps only at the views' redraws (a level 20 ms apart is passed on once 29 ms have gone
+      // by since the last one: every 40 ms here), none from a timer of its own in between.
+      expect(steps.map(([at]) => at - began)).toEqual([20, 60, 100, 140, 180]);
+      expect(steps.at(-1)![1]).toBe("#1f0007");
+      expect(steps[0]![1]).not.toBe("#0a1f12");
+
+      // Not monitoring: no redraws come from the views, and a timer steps the fade instead.
+      act(() => monitorStore.setState({ isActive: false }));
       const from = shown.length;
-      // One view period at a time: each redraw's effect asks for the next.
-      for (let i = 0; i < 12; i++) act(() => vi.advanceTimersByTime(VIEW_FRAME_MS));
-      const steps = shown.slice(from);
-      expect(steps.at(-1)).toBe("#1f0007");
-      // About 30 steps a second: a 150 ms fade takes 4 to 6 redraws, not one per display frame.
-      expect(steps.length).toBeGreaterThanOrEqual(4);
-      expect(steps.length).toBeLessThanOrEqual(6);
-      expect(steps[0]).not.toBe("#0a1f12");
-      expect(steps[0]).not.toBe("#1f0007"); // a step on the way, not a jump
+      rerender(<Probe target="#0a1f12" />);
+      for (let i = 0; i < 8; i++) act(() => vi.advanceTimersByTime(OWN_REDRAW_MS));
+      const timed = shown.slice(from + 1);
+      expect(timed.at(-1)![1]).toBe("#0a1f12");
+      expect(timed.length).toBe(Math.ceil(150 / OWN_REDRAW_MS));
       expect(vi.getTimerCount()).toBe(0);
     } finally {
       cleanup();
@@ -221,7 +236,7 @@ describe("level arc motion", () => {
     vi.restoreAllMocks();
   });
 
-  it("eases over 80 ms in its redraws, and one more redraw ends the motion", () => {
+  it("eases over 80 ms in its redraws; with no level coming, its own redraws end the motion", () => {
     const { container, rerender } = render(<LevelGauge level={25} threshold={70} zone={zone} />);
     expect(end(container)).toBeCloseTo(angleOf(50), 6);
     // A new level shows from where the arc stands, and the arc then moves towards it.
@@ -233,10 +248,20 @@ describe("level arc motion", () => {
     rerender(<LevelGauge level={81} threshold={70} zone={zone} />);
     const mid = angleOf(50 + 50 * easeOut(0.5));
     expect(end(container)).toBeCloseTo(mid, 6);
-    // No level comes after that: the motion still ends where the level is.
-    act(() => vi.advanceTimersByTime(79));
+    // No level comes after that: redraws of its own, a little over a view period apart (so that
+    // they never come between the views' redraws while those flow), carry the arc on and end it
+    // where the level is; then they stop.
+    const canvas = recorderOf(container.querySelector(".level-gauge__canvas"));
+    const before = canvas.frames.length;
+    act(() => vi.advanceTimersByTime(OWN_REDRAW_MS - 1));
     expect(end(container)).toBeCloseTo(mid, 6);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => vi.advanceTimersByTime(1000));
     expect(end(container)).toBeCloseTo(angleOf(90), 6);
+    // The 80 ms left of the motion take two or three such redraws, not one per display frame.
+    expect(canvas.frames.length - before).toBeGreaterThanOrEqual(2);
+    expect(canvas.frames.length - before).toBeLessThanOrEqual(3);
+    const drawn = canvas.frames.length;
+    act(() => vi.advanceTimersByTime(1000));
+    expect(canvas.frames.length).toBe(drawn);
   });
 });

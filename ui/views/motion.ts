@@ -4,9 +4,8 @@
 // redraw, which comes anyway while monitoring, shows the motion where the animation would stand
 // at that moment.
 
-import { useEffect, useReducer, useRef } from "react";
-import { easeInOut } from "./easing";
-import { VIEW_FRAME_MS } from "./useMonitor";
+import { useRef } from "react";
+import { easeInOut, usePacedRedraw } from "./easing";
 
 export type GaugeMotion = "shake" | "pulse";
 /** The main view's alert: a pulse once a second (tier 2), twice (tier 3), and the shake. */
@@ -87,27 +86,18 @@ export function prefersReducedMotion(): boolean {
   return reducedMotion?.matches ?? false;
 }
 
-// While monitoring, the store's redraws come one view period apart; the motion's own redraw
-// waits a little longer, so that it stands in only when those stop (a level that holds still)
-// instead of racing them and doubling the redraws.
-export const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
+export { OWN_REDRAW_MS } from "./easing";
 
 /**
  * Milliseconds since `key` became the running motion, or undefined while none runs (or the user
- * asked for reduced motion). While one runs and no other redraw comes, one more comes a little
- * after a view period.
+ * asked for reduced motion). While one runs, the component redraws with the views' redraws.
  */
 export function useMotionClock(key: string | null): number | undefined {
   const began = useRef<{ key: string | null; at: number }>({ key: null, at: 0 });
   const now = performance.now();
   if (began.current.key !== key) began.current = { key, at: now };
   const moving = key !== null && !prefersReducedMotion();
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (!moving) return;
-    const id = setTimeout(redraw, OWN_REDRAW_MS);
-    return () => clearTimeout(id);
-  });
+  usePacedRedraw(moving);
   return moving ? now - began.current.at : undefined;
 }
 
