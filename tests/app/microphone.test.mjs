@@ -161,7 +161,10 @@ test("without WebDriver, the program itself grants its page the microphone", asy
   } catch {
     // Already gone with its driver.
   }
-  await waitFor("the driven program to end", async () => !alive(program) && !(await env.findWindow()));
+  await waitFor(
+    "the driven program to end",
+    async () => !alive(program) && !(await env.findWindow()),
+  );
 
   const captures = await env.watchCaptures();
   const app = await env.launch();
