@@ -11,14 +11,8 @@ import { buildZoneTable } from "../engine/zones";
 import { formatStreak } from "./format";
 import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./meterGeometry";
 import { GaugeDrawList, Painter, type SpriteRoom } from "./meterDrawing";
-import { EasedValue } from "./easing";
-import {
-  OWN_REDRAW_MS,
-  motionCss,
-  prefersReducedMotion,
-  shownMotionValue,
-  type GaugeMotion,
-} from "./motion";
+import { EasedValue, OWN_REDRAW_MS } from "./easing";
+import { motionCss, prefersReducedMotion, shownMotionValue, type GaugeMotion } from "./motion";
 import {
   FollowUp,
   devicePixels,

@@ -60,24 +60,30 @@ export const easeInOut = cubicBezier(0.42, 0, 0.58, 1);
 /** CSS `ease`. */
 export const ease = cubicBezier(0.25, 0.1, 0.25, 1);
 
-/** A value that moves to each new target over `ms`, from wherever it stands when retargeted. */
-export class EasedValue {
-  private from: number;
-  private to: number;
+/**
+ * A value that moves to each new target over `ms` on `curve`, from wherever it stands when
+ * retargeted; `mix` gives the value part of the way between two. Nothing to move from or to
+ * (null) shows the target at once.
+ */
+class Tween<T> {
+  private from: T | null;
+  private to: T | null;
   private start = 0;
 
   constructor(
-    value: number,
+    value: T | null,
     private readonly ms: number,
+    private readonly curve: (t: number) => number,
+    private readonly mix: (from: T, to: T, p: number) => T,
   ) {
     this.from = value;
     this.to = value;
   }
 
   /** The value at time `now` (ms) on the way to `target`. */
-  at(target: number, now: number): number {
+  at(target: T | null, now: number): T | null {
     if (target !== this.to) {
-      this.from = this.value(now);
+      this.from = this.to === null || target === null ? target : this.value(now);
       this.to = target;
       this.start = now;
     }
@@ -89,23 +95,47 @@ export class EasedValue {
     return this.from === this.to ? 0 : Math.max(0, this.start + this.ms - now);
   }
 
-  private value(now: number): number {
-    const p = easeOut((now - this.start) / this.ms);
+  private value(now: number): T | null {
+    if (this.from === null || this.to === null) return this.to;
+    const p = this.curve((now - this.start) / this.ms);
     if (p >= 1) this.from = this.to;
-    return this.from + (this.to - this.from) * p;
+    return this.mix(this.from, this.to, p);
   }
+}
+
+const lerp = (from: number, to: number, p: number) => from + (to - from) * p;
+
+/** A number that moves to each new target over `ms` (CSS `ease-out`). */
+export class EasedValue extends Tween<number> {
+  constructor(value: number, ms: number) {
+    super(value, ms, easeOut, lerp);
+  }
+
+  override at(target: number, now: number): number {
+    return super.at(target, now)!;
+  }
+}
+
+/** The tween's value for display, stepping with the views' redraws until it stands. */
+function useTween<T>(
+  target: T | null,
+  ms: number,
+  curve: (t: number) => number,
+  mix: (from: T, to: T, p: number) => T,
+): T | null {
+  const tween = useRef<Tween<T> | null>(null);
+  tween.current ??= new Tween(target, ms, curve, mix);
+  const now = performance.now();
+  const value = tween.current.at(target, now);
+  usePacedRedraw(tween.current.remaining(now) > 0);
+  return value;
 }
 
 /**
  * `target` eased over `ms` for display, stepping with the views' redraws until it stands.
  */
 export function useEased(target: number, ms: number): number {
-  const eased = useRef<EasedValue | null>(null);
-  eased.current ??= new EasedValue(target, ms);
-  const now = performance.now();
-  const value = eased.current.at(target, now);
-  usePacedRedraw(eased.current.remaining(now) > 0);
-  return value;
+  return useTween(target, ms, easeOut, lerp)!;
 }
 
 /** #rrggbb or #rrggbbaa as red, green, blue and alpha, 0 to 255 each. */
@@ -139,39 +169,9 @@ export function mixColor(from: string, to: string, p: number): string {
  * A colour that fades to each new target over `ms` with CSS `ease`, from the colour it shows
  * when retargeted. Nothing to fade from (null before or after) shows the target at once.
  */
-export class FadedColor {
-  private from: string | null;
-  private to: string | null;
-  private start = 0;
-
-  constructor(
-    color: string | null,
-    private readonly ms: number,
-  ) {
-    this.from = color;
-    this.to = color;
-  }
-
-  /** The colour at time `now` (ms) on the way to `target`. */
-  at(target: string | null, now: number): string | null {
-    if (target !== this.to) {
-      this.from = this.to === null || target === null ? target : this.value(now);
-      this.to = target;
-      this.start = now;
-    }
-    return this.value(now);
-  }
-
-  /** Milliseconds until the colour reaches its target; 0 once it has. */
-  remaining(now: number): number {
-    return this.from === this.to ? 0 : Math.max(0, this.start + this.ms - now);
-  }
-
-  private value(now: number): string | null {
-    if (this.from === null || this.to === null) return this.to;
-    const p = ease((now - this.start) / this.ms);
-    if (p >= 1) this.from = this.to;
-    return mixColor(this.from, this.to, p);
+export class FadedColor extends Tween<string> {
+  constructor(color: string | null, ms: number) {
+    super(color, ms, ease, mixColor);
   }
 }
 
@@ -181,10 +181,5 @@ export class FadedColor {
  * background that is the whole window.
  */
 export function useFadedColor(target: string | null, ms: number): string | null {
-  const faded = useRef<FadedColor | null>(null);
-  faded.current ??= new FadedColor(target, ms);
-  const now = performance.now();
-  const color = faded.current.at(target, now);
-  usePacedRedraw(faded.current.remaining(now) > 0);
-  return color;
+  return useTween(target, ms, ease, mixColor);
 }

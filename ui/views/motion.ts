@@ -86,8 +86,6 @@ export function prefersReducedMotion(): boolean {
   return reducedMotion?.matches ?? false;
 }
 
-export { OWN_REDRAW_MS } from "./easing";
-
 /**
  * Milliseconds since `key` became the running motion, or undefined while none runs (or the user
  * asked for reduced motion). While one runs, the component redraws with the views' redraws.
