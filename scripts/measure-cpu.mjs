@@ -90,17 +90,22 @@ function tree(table, root) {
   return out;
 }
 
-async function pssMB(pids) {
+// Total and per process name, in MB.
+async function pssMB(table, pids) {
   let kb = 0;
+  const byName = {};
   for (const pid of pids) {
     try {
       const text = await readFile(`/proc/${pid}/smaps_rollup`, "utf8");
-      kb += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
+      const one = Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
+      kb += one;
+      const name = table.get(pid)?.comm ?? "?";
+      byName[name] = (byName[name] ?? 0) + one / 1024;
     } catch {
       // gone meanwhile
     }
   }
-  return kb / 1024;
+  return { total: kb / 1024, byName };
 }
 
 // CPU of each tree over the same window, as % of one core; a process that started during the
@@ -122,10 +127,12 @@ async function measureWindow(roots, seconds) {
       ticks += d;
       perProcess[p.comm] = (perProcess[p.comm] ?? 0) + (100 * d) / TICKS / wall;
     }
+    const memory = await pssMB(after, now.keys());
     result[label] = {
       cpu: (100 * ticks) / TICKS / wall,
       perProcess,
-      pss: await pssMB(now.keys()),
+      pss: memory.total,
+      pssByName: memory.byName,
     };
   }
   return result;
@@ -414,7 +421,12 @@ async function measurePhases(env) {
       .join(", ");
     console.error(
       `  ${phase.padEnd(10)} tonvela ${t.cpu.toFixed(1).padStart(6)} % (${top}), ` +
-        `pavucontrol ${r.pavucontrol.cpu.toFixed(1)} %, PSS ${t.pss.toFixed(0)} MB`,
+        `pavucontrol ${r.pavucontrol.cpu.toFixed(1)} %, PSS ${t.pss.toFixed(0)} MB (` +
+        Object.entries(t.pssByName)
+          .sort((a, b) => b[1] - a[1])
+          .map(([n, v]) => `${n} ${v.toFixed(0)}`)
+          .join(", ") +
+        ")",
     );
   };
   const shot = async (name) => {

@@ -273,6 +273,20 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
 
+test("where OpenGL runs on the CPU, the window's process never loads the driver, and the page draws", async (t) => {
+  const env = await environment(t);
+  await env.writeConfig({ ...DEFAULT_RECORD });
+  // Mesa forced onto its software renderer, whatever the machine has.
+  const app = await launch(t, env, [], { LIBGL_ALWAYS_SOFTWARE: "1" });
+  await pageDrawn(env, app);
+  const maps = await readFile(`/proc/${app.pid}/maps`, "utf8");
+  const drivers = [
+    ...new Set(maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? []),
+  ];
+  assert.deepEqual(drivers, []);
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+});
+
 test("a crashed page process is replaced: the page comes back and answers the tray", async (t) => {
   const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
