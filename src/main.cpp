@@ -250,6 +250,11 @@ int main(int argc, char** argv) {
   // The window's class (WM_CLASS) is the program's name, as the desktop entry expects.
   g_set_prgname(kProgramName);
   keep_unused_opengl_out(tonvela::choose_web_rendering(program.gl_probe.renderer()));
+  // The audio client library's default of about 10 ms per transfer wakes the page process's
+  // capture and Web Audio threads a hundred times a second each, a third of what monitoring
+  // costs with the window hidden. 30 ms, about one of the views' redraws, still gives each
+  // redraw fresh sound. Read by the audio library in the page process, which inherits it.
+  g_setenv("PULSE_LATENCY_MSEC", "30", FALSE);
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");
