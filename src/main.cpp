@@ -28,6 +28,7 @@
 #include "main_window.h"
 #include "manifest.h"
 #include "page_scheme.h"
+#include "process_tuning.h"
 #include "shortcuts.h"
 #include "tray.h"
 #include "updater.h"
@@ -173,19 +174,6 @@ void on_activate(GApplication* app, gpointer data) {
 
 void reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
 
-// Where OpenGL runs on the CPU the page is painted without it, yet the toolkit (choosing its
-// GL visuals) and the web engine (looking for a GPU to share buffers with) would still load
-// the driver into this process: with Mesa that is all of LLVM, some 20 MB kept for the whole
-// run for nothing. Told here, before either starts; a value the user set is left alone.
-void keep_unused_opengl_out(tonvela::WebRendering rendering) {
-  if (rendering != tonvela::WebRendering::unaccelerated) return;
-  g_setenv("GDK_GL", "disable", FALSE);
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-  // Only an explicit render device keeps the engine from opening an OpenGL display to look
-  // for one. Without buffer sharing nothing ever opens it, and a software renderer has none.
-  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
-}
-
 // The web view's helper processes of the run before a relaunch are children of this process
 // too. They end once they see that run gone; without a wait for each they would stay behind
 // as zombies for as long as this run lasts.
@@ -223,6 +211,7 @@ int start_again(const std::vector<std::string>& args, GDBusConnection* bus) {
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
   }
+  tonvela::gtk::untune_process();  // the new run decides them afresh
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -249,12 +238,7 @@ int main(int argc, char** argv) {
 
   // The window's class (WM_CLASS) is the program's name, as the desktop entry expects.
   g_set_prgname(kProgramName);
-  keep_unused_opengl_out(tonvela::choose_web_rendering(program.gl_probe.renderer()));
-  // The audio client library's default of about 10 ms per transfer wakes the page process's
-  // capture and Web Audio threads a hundred times a second each, a third of what monitoring
-  // costs with the window hidden. 30 ms, about one of the views' redraws, still gives each
-  // redraw fresh sound. Read by the audio library in the page process, which inherits it.
-  g_setenv("PULSE_LATENCY_MSEC", "30", FALSE);
+  tonvela::gtk::tune_process(tonvela::choose_web_rendering(program.gl_probe.renderer()));
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");

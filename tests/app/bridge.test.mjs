@@ -31,7 +31,7 @@ async function start(t) {
   const geometry = () => env.geometry(win.id);
   const openedAddresses = async () =>
     (await readFile(opened, "utf8").catch(() => "")).split("\n").filter(Boolean);
-  return { env, driver, win, program, geometry, openedAddresses };
+  return { env, driver, win, program, geometry, opened, openedAddresses };
 }
 
 // The default web browser of this private home: a script that records what it was given.
@@ -40,7 +40,15 @@ async function installStandInBrowser(env) {
   const apps = join(env.vars.XDG_DATA_HOME, "applications");
   await mkdir(apps, { recursive: true });
   const script = join(env.dir, "browser.sh");
-  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  // It also notes the settings the program gives itself through its environment, which are
+  // not meant for the programs it starts.
+  const tuning =
+    "GDK_GL WEBKIT_DISABLE_DMABUF_RENDERER WEBKIT_WEB_RENDER_DEVICE_FILE PULSE_LATENCY_MSEC";
+  await writeFile(
+    script,
+    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n` +
+      `for v in ${tuning}; do eval "x=\\\${$v+set}"; [ -n "$x" ] && echo "$v" >> '${opened}.env'; done\n`,
+  );
   await chmod(script, 0o755);
   await writeFile(
     join(apps, "stand-in-browser.desktop"),
@@ -314,7 +322,7 @@ test("tray Mini Mode runs the page's script, and only shows the window when noth
 });
 
 test("addresses leave the program only as allowed web links, to the default browser", async (t) => {
-  const { driver, openedAddresses } = await start(t);
+  const { driver, opened, openedAddresses } = await start(t);
   const cases = [
     { url: "https://example.com/open", ok: true },
     { url: "http://example.org/a?b=c", ok: true },
@@ -339,6 +347,9 @@ test("addresses leave the program only as allowed web links, to the default brow
     "https://example.com/open",
     "http://example.org/a?b=c",
   ]);
+  // The program's own tuning (the audio transfer size; where OpenGL is software, as here, the
+  // toolkit's and web engine's OpenGL settings) stays with the program.
+  assert.equal(await readFile(`${opened}.env`, "utf8").catch(() => ""), "");
 
   // Links the user follows in the page go to the browser; the view stays on our page.
   await driver.execute(`

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "process_tuning.h"
 #include "url_rule.h"
 
 namespace tonvela::gtk {
@@ -35,6 +36,7 @@ void open_url(GtkWindow* parent, const std::string& url, OpenDone done) {
   }
   GdkAppLaunchContext* launch =
       gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(parent)));
+  untune_launch(G_APP_LAUNCH_CONTEXT(launch));
   g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
                                           on_launched, new PendingOpen{std::move(done)});
   g_object_unref(launch);

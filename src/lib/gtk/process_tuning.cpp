@@ -1,0 +1,52 @@
+#include "process_tuning.h"
+
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+namespace tonvela::gtk {
+namespace {
+
+// The names this process set itself, not the user.
+std::vector<std::string>& added() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void add(const char* name, const char* value) {
+  if (g_getenv(name)) return;
+  g_setenv(name, value, TRUE);
+  added().emplace_back(name);
+}
+
+}  // namespace
+
+void tune_process(WebRendering rendering) {
+  if (rendering == WebRendering::unaccelerated) {
+    // Where OpenGL runs on the CPU the page is painted without it, yet the toolkit (choosing
+    // its GL visuals) and the web engine (looking for a GPU to share buffers with) would
+    // still load the driver into this process: with Mesa that is all of LLVM, some 20 MB
+    // kept for the whole run for nothing.
+    add("GDK_GL", "disable");
+    add("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    // Only an explicit render device keeps the engine from opening an OpenGL display to look
+    // for one. Without buffer sharing nothing ever opens it, and a software renderer has none.
+    add("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
+  }
+  // The audio library's default of about 10 ms per transfer wakes the page process's capture
+  // and Web Audio threads a hundred times a second each, a third of what monitoring costs with
+  // the window hidden. 30 ms, about one of the views' redraws, still gives each redraw fresh
+  // sound. Read by the audio library in the page process, which inherits it.
+  add("PULSE_LATENCY_MSEC", "30");
+}
+
+void untune_launch(GAppLaunchContext* launch) {
+  for (const std::string& name : added()) g_app_launch_context_unsetenv(launch, name.c_str());
+}
+
+void untune_process() {
+  for (const std::string& name : added()) g_unsetenv(name.c_str());
+}
+
+}  // namespace tonvela::gtk
