@@ -84,8 +84,10 @@ WebKitWebContext* new_web_context() {
 
 // What the one running process holds, built at its first activation.
 struct Program {
-  // Started with the process so that its answer is ready by the time the view is made.
+  // Started with the process: its answer is asked for before the toolkit starts.
   tonvela::gtk::GlRendererProbe gl_probe;
+  // Decided from the probe's answer before the toolkit starts; the window follows it.
+  tonvela::WebRendering rendering = tonvela::WebRendering::unaccelerated;
   bool automation = false;
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
   std::unique_ptr<tonvela::gtk::GlobalShortcuts> shortcuts;
@@ -122,8 +124,8 @@ void build(Program& program, GtkApplication* app) {
 #ifdef TONVELA_AUTOMATION
   webkit_web_context_set_automation_allowed(context, TRUE);
 #endif
-  program.main_window = std::make_unique<tonvela::gtk::MainWindow>(
-      context, program.gl_probe.renderer(), program.automation);
+  program.main_window =
+      std::make_unique<tonvela::gtk::MainWindow>(context, program.rendering, program.automation);
   tonvela::gtk::MainWindow& main_window = *program.main_window;
   tonvela::gtk::install_download_policy(context, main_window.view());
   g_object_unref(context);  // the view holds it
@@ -238,7 +240,8 @@ int main(int argc, char** argv) {
 
   // The window's class (WM_CLASS) is the program's name, as the desktop entry expects.
   g_set_prgname(kProgramName);
-  tonvela::gtk::tune_process(tonvela::choose_web_rendering(program.gl_probe.renderer()));
+  program.rendering = tonvela::choose_web_rendering(program.gl_probe.renderer());
+  tonvela::gtk::tune_process(program.rendering);
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");

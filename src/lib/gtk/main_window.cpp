@@ -90,7 +90,7 @@ gboolean run_restore_timers(gpointer data) {
 
 }  // namespace
 
-MainWindow::MainWindow(WebKitWebContext* context, const std::optional<std::string>& gl_renderer,
+MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
                        bool controlled_by_automation) {
   const auto& d = kMainWindow;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -109,9 +109,8 @@ MainWindow::MainWindow(WebKitWebContext* context, const std::optional<std::strin
   // Compositing on a CPU-bound OpenGL costs the monitor more than twice what plain painting
   // does; on a GPU it is the cheaper path.
   webkit_settings_set_hardware_acceleration_policy(
-      settings, choose_web_rendering(gl_renderer) == WebRendering::accelerated
-                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      settings, rendering == WebRendering::accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",

@@ -14,16 +14,15 @@
 #include <string>
 
 #include "commands.h"
+#include "web_rendering.h"
 
 namespace tonvela::gtk {
 
 class MainWindow final : public WindowPort {
  public:
-  // gl_renderer: the OpenGL renderer the view would composite with, if any; it decides
-  // whether the view composites at all. controlled_by_automation: the view is driven by
-  // WebDriver (test builds only).
-  MainWindow(WebKitWebContext* context, const std::optional<std::string>& gl_renderer,
-             bool controlled_by_automation);
+  // rendering: whether the view composites through OpenGL at all. controlled_by_automation:
+  // the view is driven by WebDriver (test builds only).
+  MainWindow(WebKitWebContext* context, WebRendering rendering, bool controlled_by_automation);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
