@@ -116,15 +116,11 @@ export class EasedValue extends Tween<number> {
   }
 }
 
-/** The tween's value for display, stepping with the views' redraws until it stands. */
-function useTween<T>(
-  target: T | null,
-  ms: number,
-  curve: (t: number) => number,
-  mix: (from: T, to: T, p: number) => T,
-): T | null {
+/** The value of the tween `make` gives (once) for display, stepping with the views' redraws
+ * until it stands. */
+function useTween<T>(make: () => Tween<T>, target: T | null): T | null {
   const tween = useRef<Tween<T> | null>(null);
-  tween.current ??= new Tween(target, ms, curve, mix);
+  tween.current ??= make();
   const now = performance.now();
   const value = tween.current.at(target, now);
   usePacedRedraw(tween.current.remaining(now) > 0);
@@ -135,7 +131,7 @@ function useTween<T>(
  * `target` eased over `ms` for display, stepping with the views' redraws until it stands.
  */
 export function useEased(target: number, ms: number): number {
-  return useTween(target, ms, easeOut, lerp)!;
+  return useTween(() => new EasedValue(target, ms), target)!;
 }
 
 /** #rrggbb or #rrggbbaa as red, green, blue and alpha, 0 to 255 each. */
@@ -146,7 +142,8 @@ const channels = (hex: string): [number, number, number, number] => [
   hex.length > 7 ? parseInt(hex.slice(7, 9), 16) : 255,
 ];
 
-const hex2 = (n: number) => Math.round(n).toString(16).padStart(2, "0");
+/** A colour channel or alpha 0..255 as two hexadecimal digits. */
+export const hex2 = (n: number) => Math.round(n).toString(16).padStart(2, "0");
 
 /**
  * The colour `p` of the way from `from` to `to` (#rrggbb or #rrggbbaa), mixed as CSS mixes
@@ -181,5 +178,5 @@ export class FadedColor extends Tween<string> {
  * background that is the whole window.
  */
 export function useFadedColor(target: string | null, ms: number): string | null {
-  return useTween(target, ms, ease, mixColor);
+  return useTween(() => new FadedColor(target, ms), target);
 }

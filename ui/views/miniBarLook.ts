@@ -1,7 +1,7 @@
 // The mini bar's figures and its alert look, kept free of rendering so the numbers can be
 // checked on their own.
 
-import { easeInOut } from "./easing";
+import { easeInOut, hex2 } from "./easing";
 
 export const MINI_HEIGHT = 44;
 export const MINI_HEIGHT_WITH_ROW = 84;
@@ -18,11 +18,6 @@ export interface BarLook {
 
 /** Period of the glow's pulse by alert tier; tiers without one are absent. */
 const PULSE_MS: Readonly<Record<number, number>> = { 2: 1000, 3: 500 };
-
-const hex2 = (n: number) =>
-  Math.floor(n + 0.5)
-    .toString(16)
-    .padStart(2, "0");
 
 // 4 px at alpha 0x4d at the ends of a cycle, 16 px at 0xb3 in its middle, easing in and out
 // on both halves.
