@@ -287,8 +287,9 @@ async function startMonitoring(env, win) {
 }
 
 // Milliseconds from starting the program to the first frame of the calibration wizard on
-// screen: the watcher looks at the window every few milliseconds from before the start, and
-// both sides read the same monotonic clock.
+// screen: the watcher, ready before the start, looks at the window whenever the X server
+// reports drawing into it, and both sides read the same monotonic clock. Nothing else looks
+// for the window until then, as every look would take CPU from the start being timed.
 async function timeToFirstPaint(env) {
   const watcher = env.spawn("/usr/bin/python3", [
     join(import.meta.dirname, "..", "tests", "app", "x11.py"),
@@ -297,8 +298,7 @@ async function timeToFirstPaint(env) {
     "16",
   ]);
   await waitFor("the paint watcher", () => watcher.output.startsWith("ready"));
-  const app = await env.launch();
-  await watcher.exited;
+  const app = await env.launch([], {}, { shown: watcher.exited });
   const { at } = JSON.parse(watcher.output.split("\n")[1]);
   const ms = at * 1000 - Number(app.startedAt) / 1e6;
   await env.clickTray("Quit");

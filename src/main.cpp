@@ -84,9 +84,10 @@ WebKitWebContext* new_web_context() {
 
 // What the one running process holds, built at its first activation.
 struct Program {
-  // Started with the process: its answer is asked for before the toolkit starts.
+  // Started with the process.
   tonvela::gtk::GlRendererProbe gl_probe;
-  // Decided from the probe's answer before the toolkit starts; the window follows it.
+  // Decided before the toolkit starts, from the probe or the last start's answer; the window
+  // follows it.
   tonvela::WebRendering rendering = tonvela::WebRendering::unaccelerated;
   bool automation = false;
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
@@ -97,6 +98,31 @@ struct Program {
   int status = 0;
   bool relaunch = false;
 };
+
+// How the page is drawn follows the OpenGL renderer, and asking the driver takes this machine
+// some 70 ms of a start. So a start takes the answer the last one found, as long as what picks
+// the driver is unchanged, and the probe confirms or corrects it for the next start while this
+// one goes on. Only a start without a usable answer waits for the probe.
+void choose_rendering(Program& program) {
+  g_autofree char* folder = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
+  const std::string memo_folder = folder;
+  const std::string steering = tonvela::gtk::current_gl_steering();
+  const std::optional<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
+  if (memo && memo->steering == steering) {
+    program.rendering = tonvela::choose_web_rendering(memo->renderer);
+    program.gl_probe.when_answered([=](const std::optional<std::string>& renderer) {
+      if (renderer != memo->renderer) {
+        tonvela::gtk::save_renderer_memo(memo_folder, {steering, renderer});
+      }
+    });
+    return;
+  }
+  const std::optional<std::string>& renderer = program.gl_probe.renderer();
+  program.rendering = tonvela::choose_web_rendering(renderer);
+  if (program.gl_probe.answered()) {
+    tonvela::gtk::save_renderer_memo(memo_folder, {steering, renderer});
+  }
+}
 
 gboolean quit_for_relaunch(gpointer) {
   g_application_quit(g_application_get_default());
@@ -240,7 +266,7 @@ int main(int argc, char** argv) {
 
   // The window's class (WM_CLASS) is the program's name, as the desktop entry expects.
   g_set_prgname(kProgramName);
-  program.rendering = tonvela::choose_web_rendering(program.gl_probe.renderer());
+  choose_rendering(program);
   tonvela::gtk::tune_process(program.rendering);
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");

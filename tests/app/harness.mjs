@@ -319,8 +319,10 @@ export class Env {
   }
 
   // Starts the program directly (not through WebDriver); extra variables only for it.
-  // bin: another path to the program (a renamed copy or link).
-  async launch(args = [], extraVars = {}, { bin = BIN } = {}) {
+  // bin: another path to the program (a renamed copy or link). shown: a promise that settles
+  // once the window is on screen, awaited before the window is looked for, so that a timed
+  // start is not slowed by the looking (each look starts a process).
+  async launch(args = [], extraVars = {}, { bin = BIN, shown } = {}) {
     await this.waitForNoInstance();
     const saved = this.vars;
     this.vars = { ...saved, ...extraVars };
@@ -336,6 +338,7 @@ export class Env {
     app.startedAt = startedAt;
     this.app = app;
     try {
+      if (shown) await Promise.race([shown, app.exited]);
       // The window exists before it is shown, and only a shown window stands where the
       // program placed it.
       app.window = await waitFor("the main window shown", async () => {

@@ -3,7 +3,7 @@
 // (settings, X server, session bus), so none depends on what another left behind.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { access, readFile } from "node:fs/promises";
+import { access, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
@@ -273,17 +273,48 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
 
+// The OpenGL driver's files mapped into a process.
+async function glDriversIn(pid) {
+  const maps = await readFile(`/proc/${pid}/maps`, "utf8");
+  return [...new Set(maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? [])];
+}
+
+// Mesa forced onto its software renderer, whatever the machine has.
+const SOFTWARE_GL = { LIBGL_ALWAYS_SOFTWARE: "1" };
+
 test("where OpenGL runs on the CPU, the window's process never loads the driver, and the page draws", async (t) => {
   const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
-  // Mesa forced onto its software renderer, whatever the machine has.
-  const app = await launch(t, env, [], { LIBGL_ALWAYS_SOFTWARE: "1" });
+  const app = await launch(t, env, [], SOFTWARE_GL);
   await pageDrawn(env, app);
-  const maps = await readFile(`/proc/${app.pid}/maps`, "utf8");
-  const drivers = [
-    ...new Set(maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? []),
-  ];
-  assert.deepEqual(drivers, []);
+  assert.deepEqual(await glDriversIn(app.pid), []);
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+});
+
+test("a start draws as the renderer the last start found says, and a stale answer is put right for the next start", async (t) => {
+  const env = await environment(t);
+  await env.writeConfig({ ...DEFAULT_RECORD });
+  const memo = join(env.vars.XDG_CACHE_HOME, "tonvela", "gl-renderer");
+  const kept = async () => (await readFile(memo, "utf8")).match(/^renderer (.*)$/m)?.[1];
+
+  // The first start has nothing kept: it asks the driver and keeps the answer.
+  let app = await launch(t, env, [], SOFTWARE_GL);
+  await pageDrawn(env, app);
+  assert.match(await kept(), /^llvmpipe/);
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+
+  // As if the machine had had a GPU at the last start: the next start draws through OpenGL
+  // at once (the toolkit loads the driver for it), and the probe puts the answer right.
+  await writeFile(memo, (await readFile(memo, "utf8")).replace(/^renderer .*$/m, "renderer Stand-in GPU"));
+  app = await launch(t, env, [], SOFTWARE_GL);
+  await pageDrawn(env, app);
+  assert.notDeepEqual(await glDriversIn(app.pid), []);
+  await waitFor("the kept answer put right", async () => /^llvmpipe/.test(await kept()));
+  assert.deepEqual(await quit(env, app), { code: 0, signal: null });
+
+  app = await launch(t, env, [], SOFTWARE_GL);
+  await pageDrawn(env, app);
+  assert.deepEqual(await glDriversIn(app.pid), []);
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
 

@@ -97,32 +97,50 @@ def colours(d, win):
 def first_paint(d, pid, least):
     """Waits for the program's main window and then for it to show at least `least` colours
     among a sample of its pixels; prints that moment on the monotonic clock, which Node's
-    process.hrtime reads too."""
+    process.hrtime reads too. Woken by the X server (a window mapped, a window drawn into)
+    rather than by looking again and again: a watcher that polls takes CPU from the start it
+    times."""
     import time
 
+    from Xlib.ext import damage
+
+    root = d.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    d.damage_query_version()
+    d.sync()
     print("ready", flush=True)
-    while True:
+
+    def main_window():
         try:
-            win = find_main(d, pid)
+            return find_main(d, pid)
         except error.BadWindow:  # a window went away while the list was read
-            win = None
-        if win:
-            break
-        time.sleep(0.002)
-    while True:
+            return None
+
+    win = main_window()
+    while not win:
+        if d.next_event().type == X.MapNotify:
+            win = main_window()
+    drawing = win.damage_create(damage.DamageReportNonEmpty)
+    d.sync()
+
+    def drawn():
         try:
             geo = win.get_geometry()
-            image = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF)
-            data = image.data
-            # Every 61st pixel: cheap enough to look every few milliseconds, and text alone
-            # brings dozens of shades into such a sample.
-            found = {bytes(data[i : i + 3]) for i in range(0, len(data), 4 * 61)}
-            if len(found) >= least:
-                print(json.dumps({"at": time.monotonic(), "colours": len(found)}))
-                return
+            data = win.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF).data
         except (error.BadMatch, error.BadDrawable):  # not mapped yet
-            pass
-        time.sleep(0.002)
+            return False
+        # Every 61st pixel: text alone brings dozens of shades into such a sample.
+        return len({bytes(data[i : i + 3]) for i in range(0, len(data), 4 * 61)}) >= least
+
+    # What was drawn before the watch began is looked at once; after that, each report of new
+    # drawing is, with the reports that came meanwhile taken together.
+    while not drawn():
+        event = d.next_event()
+        if event.type == d.extension_event.DamageNotify:
+            while d.pending_events():
+                d.next_event()
+            d.damage_subtract(drawing)
+    print(json.dumps({"at": time.monotonic()}))
 
 
 def watch_geometry(d, win):

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <glib-unix.h>
+#include <glib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace tonvela::gtk {
 namespace {
@@ -99,6 +102,7 @@ GlRendererProbe::GlRendererProbe() {
 }
 
 GlRendererProbe::~GlRendererProbe() {
+  if (watch_) g_source_remove(watch_);
   if (child_ < 0) return;
   close(pipe_);
   kill(child_, SIGKILL);
@@ -133,8 +137,60 @@ const std::optional<std::string>& GlRendererProbe::renderer() {
   while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
   child_ = -1;
-  if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) renderer_ = std::move(text);
+  answered_ = !timed_out && WIFEXITED(status);
+  if (answered_ && WEXITSTATUS(status) == 0) renderer_ = std::move(text);
   return renderer_;
+}
+
+void GlRendererProbe::when_answered(std::function<void(const std::optional<std::string>&)> then) {
+  if (collected_ || child_ < 0) {
+    if (answered_) then(renderer_);
+    return;
+  }
+  then_ = std::move(then);
+  // Readable once the child has written its answer, or has ended without one; reading the rest
+  // then takes no time.
+  watch_ = g_unix_fd_add(
+      pipe_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](int, GIOCondition, gpointer data) -> gboolean {
+        auto* self = static_cast<GlRendererProbe*>(data);
+        self->watch_ = 0;
+        self->renderer();
+        if (self->answered_) self->then_(self->renderer_);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+namespace {
+
+constexpr const char* kMemoFile = "gl-renderer";
+
+}  // namespace
+
+std::string current_gl_steering() {
+  std::vector<std::string> devices;
+  if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) devices.emplace_back(name);
+    g_dir_close(dir);
+  }
+  return gl_steering([](const char* name) { return g_getenv(name); }, devices);
+}
+
+std::optional<RendererMemo> load_renderer_memo(const std::string& folder) {
+  g_autofree char* path = g_build_filename(folder.c_str(), kMemoFile, nullptr);
+  g_autofree char* text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path, &text, &length, nullptr)) return std::nullopt;
+  return parse_renderer_memo(std::string_view(text, length));
+}
+
+void save_renderer_memo(const std::string& folder, const RendererMemo& memo) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return;
+  g_autofree char* path = g_build_filename(folder.c_str(), kMemoFile, nullptr);
+  const std::string text = format_renderer_memo(memo);
+  // Written aside and renamed over the old one: a start never reads half a memo.
+  (void)g_file_set_contents(path, text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 }  // namespace tonvela::gtk
