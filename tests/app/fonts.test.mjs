@@ -26,7 +26,8 @@ const MARK = `
       .map((n) => n.textContent)
       .join("")
       .trim();
-    if (text === "" || !getComputedStyle(el).fontFamily.startsWith('"SF Mono"')) continue;
+    // The mono stack, less the families this machine lacks; the bundled face is always in it.
+    if (text === "" || !getComputedStyle(el).fontFamily.includes('"Fira Code"')) continue;
     // Only what the window shows can be read off the screen; the rest is further down the page.
     const r = el.getBoundingClientRect();
     if (r.width === 0 || r.top < 0 || r.bottom > innerHeight || r.right > innerWidth) continue;

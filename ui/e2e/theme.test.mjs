@@ -93,7 +93,8 @@ async function drawnFaces(page, scope) {
           .map((n) => n.textContent)
           .join("")
           .trim();
-        if (text === "" || !getComputedStyle(el).fontFamily.startsWith('"SF Mono"')) continue;
+        // The mono stack, less the families this machine lacks; the bundled face is always in it.
+        if (text === "" || !getComputedStyle(el).fontFamily.includes('"Fira Code"')) continue;
         el.setAttribute("data-face-probe", String(found.length));
         found.push({ text, weight: getComputedStyle(el).fontWeight });
       }
