@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <poll.h>
@@ -83,7 +84,8 @@ GlRendererProbe::GlRendererProbe() {
   // would carry for one question. Until it calls into EGL the child touches nothing of the
   // parent's; glibc resets the allocator's and the loader's locks in a forked child.
   int fds[2];
-  if (pipe(fds) != 0) return;
+  // Close-on-exec: a relaunch does not carry the pipe into the new run.
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   const pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
