@@ -70,13 +70,18 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
-// The web view's storage (history, caches) in fixed folders named after the program, not after
-// the binary's file name, so a renamed or linked binary finds the same history.
+// The program's folder under `base`: named after the program, not after the binary's file name,
+// so a renamed or linked binary finds the same history and caches.
+std::string program_folder(const char* base) {
+  g_autofree char* folder = g_build_filename(base, kProgramName, nullptr);
+  return folder;
+}
+
+// The web view's storage (history, caches) in the program's fixed folders.
 WebKitWebContext* new_web_context() {
-  g_autofree char* data = g_build_filename(g_get_user_data_dir(), kProgramName, nullptr);
-  g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data, "base-cache-directory", cache, nullptr);
+      "base-data-directory", program_folder(g_get_user_data_dir()).c_str(), "base-cache-directory",
+      program_folder(g_get_user_cache_dir()).c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;
@@ -104,8 +109,7 @@ struct Program {
 // the driver is unchanged, and the probe confirms or corrects it for the next start while this
 // one goes on. Only a start without a usable answer waits for the probe.
 void choose_rendering(Program& program) {
-  g_autofree char* folder = g_build_filename(g_get_user_cache_dir(), kProgramName, nullptr);
-  const std::string memo_folder = folder;
+  const std::string memo_folder = program_folder(g_get_user_cache_dir());
   const std::string steering = tonvela::gtk::current_gl_steering();
   const std::optional<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
   if (memo && memo->steering == steering) {

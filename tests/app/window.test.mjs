@@ -279,14 +279,18 @@ async function glDriversIn(pid) {
   return [...new Set(maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? [])];
 }
 
-// Mesa forced onto its software renderer, whatever the machine has.
-const SOFTWARE_GL = { LIBGL_ALWAYS_SOFTWARE: "1" };
+// A start with Mesa forced onto its software renderer, whatever the machine has, once the page
+// has drawn.
+async function softwareGlStart(t, env) {
+  const app = await launch(t, env, [], { LIBGL_ALWAYS_SOFTWARE: "1" });
+  await pageDrawn(env, app);
+  return app;
+}
 
 test("where OpenGL runs on the CPU, the window's process never loads the driver, and the page draws", async (t) => {
   const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
-  const app = await launch(t, env, [], SOFTWARE_GL);
-  await pageDrawn(env, app);
+  const app = await softwareGlStart(t, env);
   assert.deepEqual(await glDriversIn(app.pid), []);
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
@@ -298,22 +302,19 @@ test("a start draws as the renderer the last start found says, and a stale answe
   const kept = async () => (await readFile(memo, "utf8")).match(/^renderer (.*)$/m)?.[1];
 
   // The first start has nothing kept: it asks the driver and keeps the answer.
-  let app = await launch(t, env, [], SOFTWARE_GL);
-  await pageDrawn(env, app);
+  let app = await softwareGlStart(t, env);
   assert.match(await kept(), /^llvmpipe/);
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 
   // As if the machine had had a GPU at the last start: the next start draws through OpenGL
   // at once (the toolkit loads the driver for it), and the probe puts the answer right.
   await writeFile(memo, (await readFile(memo, "utf8")).replace(/^renderer .*$/m, "renderer Stand-in GPU"));
-  app = await launch(t, env, [], SOFTWARE_GL);
-  await pageDrawn(env, app);
+  app = await softwareGlStart(t, env);
   assert.notDeepEqual(await glDriversIn(app.pid), []);
   await waitFor("the kept answer put right", async () => /^llvmpipe/.test(await kept()));
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 
-  app = await launch(t, env, [], SOFTWARE_GL);
-  await pageDrawn(env, app);
+  app = await softwareGlStart(t, env);
   assert.deepEqual(await glDriversIn(app.pid), []);
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
