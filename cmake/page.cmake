@@ -4,6 +4,9 @@ find_program(NPM_EXECUTABLE npm REQUIRED)
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 
 set(UI_DIR ${PROJECT_SOURCE_DIR}/ui)
+# Another page to pack instead of the program's, as a folder under ui/ with its index.html: the
+# measuring script's reference page (bench/floor). Empty for the program itself.
+set(TONVELA_UI_ROOT "" CACHE STRING "Folder under ui/ of the page to pack (empty: the program's page)")
 set(UI_OUT ${CMAKE_BINARY_DIR}/ui-dist)
 set(UI_STAMP_DEPS ${CMAKE_BINARY_DIR}/ui-node_modules.stamp)
 
@@ -27,7 +30,8 @@ set(PAGE_GRESOURCE_C ${CMAKE_BINARY_DIR}/page-resources.c)
 
 add_custom_command(
   OUTPUT ${PAGE_GRESOURCE_XML}
-  COMMAND ${CMAKE_COMMAND} -E env TONVELA_UI_OUT=${UI_OUT} ${NPM_EXECUTABLE} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env TONVELA_UI_OUT=${UI_OUT} TONVELA_UI_ROOT=${TONVELA_UI_ROOT}
+          ${NPM_EXECUTABLE} run --silent build
   COMMAND ${CMAKE_COMMAND} -DUI_OUT=${UI_OUT} -DXML=${PAGE_GRESOURCE_XML}
           -P ${PROJECT_SOURCE_DIR}/cmake/write-gresource-xml.cmake
   DEPENDS ${UI_STAMP_DEPS} ${UI_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/write-gresource-xml.cmake

@@ -26,6 +26,7 @@ const { values: opt } = parseArgs({
     signal: { type: "string", default: "speech" },
     phases: { type: "string", default: "idle,main,mini,hidden" },
     launches: { type: "string", default: "6" },
+    floor: { type: "boolean", default: false },
   },
 });
 const SECONDS = Number(opt.seconds);
@@ -48,6 +49,22 @@ const GOALS = {
   idle: { percent: 0.5 },
 };
 const PSS_GOAL_MB = 250;
+// The reference page (ui/bench/floor), measured after the program in the same run: what the
+// page redraws (the key that chooses it), and the program's phase whose goal it bounds.
+const FLOOR_BIN = process.env.TONVELA_FLOOR_BIN;
+const FLOOR_PHASES = [
+  { phase: "reads only", key: "0", bounds: null },
+  { phase: "+ strip", key: "1", bounds: "mini bar" },
+  { phase: "+ area", key: "2", bounds: "main view" },
+];
+const FLOOR_TEXT = {
+  "reads only": "reads the analyser every display frame, redraws nothing",
+  "+ strip":
+    "and redraws a strip the size of the mini bar's level fill, 30 a second",
+  "+ area":
+    "and redraws a flat picture the size of one main-view repaint, 30 a second",
+  "floor hidden": "hidden: reads at the worker's pace, redraws nothing",
+};
 const FIRST_PAINT_GOAL_MS = 500; // a warm start, to the wizard's first painted frame
 const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
 const BG_BASE = [0x08, 0x0c, 0x14]; // --bg-base, the page's background
@@ -408,6 +425,7 @@ async function measurePhases(env) {
   const paints = await timeStarts(env);
 
   const { app, win } = await launchPastWizard(env, appVars);
+  // Whose CPU the windows count; the reference page takes the program's place at the end.
   const roots = { tonvela: app.pid, pavucontrol: pavu.pid };
   const rows = [];
   const record = async (phase) => {
@@ -504,6 +522,12 @@ async function measurePhases(env) {
     }
   }
 
+  if (opt.floor) {
+    await env.clickTray("Quit");
+    await app.exited;
+    await measureFloor(env, roots, record);
+  }
+
   // ---- report ----
   const lines = [];
   const out = (s = "") => lines.push(s);
@@ -534,7 +558,7 @@ async function measurePhases(env) {
         `${goalText} | ${met ? "yes" : "NO"} |`,
     );
   }
-  const monitoring = rows.filter((r) => r.phase !== "idle");
+  const monitoring = rows.filter((r) => r.phase in GOALS && r.phase !== "idle");
   const pss = Math.max(
     ...(monitoring.length ? monitoring : rows).map((r) => r.tonvela.pss),
   );
@@ -565,6 +589,7 @@ async function measurePhases(env) {
     allMet &&= met;
     out(line);
   }
+  if (opt.floor) floorReport(rows, out);
   out(allMet ? "All goals met." : "Not every goal is met.");
   console.log(lines.join("\n"));
   if (opt.screenshots)
@@ -572,4 +597,64 @@ async function measurePhases(env) {
       join(opt.screenshots, "report.md"),
       lines.join("\n") + "\n",
     );
+}
+
+// The reference page in the program's place: the same microphone, speech and pavucontrol, the
+// same windows. It starts reading at once (no wizard, no Start).
+async function measureFloor(env, roots, record) {
+  const app = await env.launch([], appVars, { bin: FLOOR_BIN });
+  const win = app.window;
+  roots.tonvela = app.pid;
+  await sleep(SETTLE_MS + 2000);
+  for (let i = 0; i < REPEATS; i++) {
+    for (const { phase, key } of FLOOR_PHASES) {
+      await env.xdotool("key", "--window", win.id, key);
+      await sleep(SETTLE_MS);
+      await record(phase);
+    }
+    await env.requestClose(win.id);
+    await waitFor(
+      "the reference page to hide",
+      async () => !(await env.geometry(win.id)).mapped,
+    );
+    await sleep(SETTLE_MS);
+    await record("floor hidden");
+    await env.clickTray("Open");
+    await waitFor(
+      "the reference page to show",
+      async () => (await env.geometry(win.id)).mapped,
+    );
+  }
+  await env.clickTray("Quit");
+  await app.exited;
+}
+
+function floorReport(rows, out) {
+  out("");
+  out(
+    "Reference page (ui/bench/floor): the same capture, analyser and frame loop with nothing " +
+      "else, in the same run",
+  );
+  out("");
+  out(
+    "| reference page | % | pavucontrol % | ratio | the program's goal it bounds |",
+  );
+  out("|---|---|---|---|---|");
+  const bounds = Object.fromEntries(
+    FLOOR_PHASES.map((f) => [f.phase, f.bounds]),
+  );
+  bounds["floor hidden"] = "hidden";
+  for (const phase of Object.keys(FLOOR_TEXT)) {
+    const rs = rows.filter((r) => r.phase === phase);
+    if (rs.length === 0) continue;
+    const t = median(rs.map((r) => r.tonvela.cpu));
+    const p = median(rs.map((r) => r.pavucontrol.cpu));
+    const goal = bounds[phase]
+      ? `${bounds[phase]} ≤ ${GOALS[bounds[phase]].ratio}×`
+      : "—";
+    out(
+      `| ${FLOOR_TEXT[phase]} | ${t.toFixed(1)} | ${p.toFixed(1)} | ${(t / p).toFixed(1)}× | ` +
+        `${goal} |`,
+    );
+  }
 }

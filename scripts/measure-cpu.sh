@@ -20,6 +20,8 @@
 #                       alone times only the starts, without speech or pavucontrol
 #   --launches N        starts timed to the wizard's first painted frame before the phases;
 #                       the first fills the caches, the others are the warm starts (default 6)
+#   --floor             after the program, measure the reference page (ui/bench/floor, built
+#                       into build/floor): the least any page costs for each phase here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,12 +29,14 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 bin=""
+floor=""
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
     --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal | --phases | --launches)
       args+=("$1" "$2"); shift 2 ;;
+    --floor) args+=("$1"); floor=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -56,4 +60,13 @@ if [ -z "$bin" ]; then
   bin=build/release/src/tonvela
 fi
 
-TONVELA_BIN="$(realpath "$bin")" exec node scripts/measure-cpu.mjs "${args[@]}"
+floor_bin=""
+if [ -n "$floor" ]; then
+  cmake -S . -B build/floor -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVELA_BUILD_TESTS=OFF \
+    -DTONVELA_UI_ROOT=bench/floor >&2
+  cmake --build build/floor >&2
+  floor_bin="$(realpath build/floor/src/tonvela)"
+fi
+
+TONVELA_BIN="$(realpath "$bin")" TONVELA_FLOOR_BIN="$floor_bin" \
+  exec node scripts/measure-cpu.mjs "${args[@]}"

@@ -39,7 +39,7 @@ cpp_format() {
 }
 step "C++ format" cpp_format
 step "page format" bash -c 'cd ui && npx prettier --check . >/dev/null || npx prettier --check .'
-step "page types" bash -c 'cd ui && npx tsc --noEmit -p . && npx tsc --noEmit -p bench/views-tsconfig.json'
+step "page types" bash -c 'cd ui && npx tsc --noEmit -p . && npx tsc --noEmit -p bench/views-tsconfig.json && npx tsc --noEmit -p bench/floor/tsconfig.json'
 step "host unit tests" ctest --test-dir "$BUILD" --output-on-failure
 step "page unit tests" bash -c 'cd ui && npx vitest run'
 if ls ui/e2e/*.test.mjs >/dev/null 2>&1; then

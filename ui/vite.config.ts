@@ -8,6 +8,8 @@ const version = readFileSync(new URL("../VERSION", import.meta.url), "utf8").tri
 export default defineConfig({
   plugins: [react()],
   define: { __TONVELA_VERSION__: JSON.stringify(version) },
+  // The measuring script builds its reference page (bench/floor) into a host of its own.
+  root: process.env.TONVELA_UI_ROOT || undefined,
   base: "/",
   build: {
     outDir: process.env.TONVELA_UI_OUT ?? "dist",
