@@ -72,7 +72,8 @@ async function monitor(): Promise<void> {
   new FrameDriver(browserFrameDeps(), () => {
     capture.analyser.getByteFrequencyData(spectrum);
     const level = levelFromSpectrum(spectrum, rate);
-    if (figure !== "none") draw(level);
+    // Like the views, nothing is drawn for a page nobody sees.
+    if (figure !== "none" && !document.hidden) draw(level);
   }).start();
 }
 
