@@ -43,8 +43,7 @@ async function installStandInBrowser(env) {
   // It also notes the settings the program gives itself through its environment, which are
   // not meant for the programs it starts.
   const tuning =
-    "GDK_GL WEBKIT_DISABLE_DMABUF_RENDERER WEBKIT_WEB_RENDER_DEVICE_FILE PULSE_LATENCY_MSEC " +
-    "JSC_largeHeapSize";
+    "GDK_GL WEBKIT_DISABLE_DMABUF_RENDERER WEBKIT_WEB_RENDER_DEVICE_FILE PULSE_LATENCY_MSEC";
   await writeFile(
     script,
     `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n` +

@@ -39,11 +39,6 @@ void tune_process(WebRendering rendering) {
   // the window hidden. 30 ms, about one of the views' redraws, still gives each redraw fresh
   // sound. Read by the audio library in the page process, which inherits it.
   add("PULSE_LATENCY_MSEC", "30");
-  // The script engine collects a page's young objects only after 32 MB of them by default.
-  // Monitoring makes that much in under a minute, so the page process's memory rose and fell
-  // by 20-25 MB all the time; collecting every 8 MB keeps it within about 7 MB of what the
-  // page holds, for no CPU that can be measured. Read by the engine in the page process.
-  add("JSC_largeHeapSize", "8388608");
 }
 
 void untune_launch(GAppLaunchContext* launch) {

@@ -12,8 +12,8 @@ namespace tonvela::gtk {
 
 // Before the toolkit opens the display, and so before the web engine's processes start.
 // Where the page is painted without OpenGL (`rendering` unaccelerated), keeps the driver out
-// of this process; always sets the audio transfer size and the script engine's collection
-// step for the page process. A variable the user has set is left as it is.
+// of this process; always sets the audio transfer size for the page process. A variable the
+// user has set is left as it is.
 void tune_process(WebRendering rendering);
 
 // Takes what tune_process added back out of the environment of a program about to be started
