@@ -49,22 +49,36 @@ const GOALS = {
   idle: { percent: 0.5 },
 };
 const PSS_GOAL_MB = 250;
-// The reference page (ui/bench/floor), measured after the program in the same run: what the
-// page redraws (the key that chooses it), and the program's phase whose goal it bounds.
+// The reference page (ui/bench/floor), measured after the program in the same run: the key
+// that chooses what the page redraws (none: the window hidden), what that is, and the
+// program's phase whose goal it bounds.
 const FLOOR_BIN = process.env.TONVELA_FLOOR_BIN;
 const FLOOR_PHASES = [
-  { phase: "reads only", key: "0", bounds: null },
-  { phase: "+ strip", key: "1", bounds: "mini bar" },
-  { phase: "+ area", key: "2", bounds: "main view" },
+  {
+    phase: "reads only",
+    key: "0",
+    text: "reads the analyser every display frame, redraws nothing",
+    bounds: null,
+  },
+  {
+    phase: "+ strip",
+    key: "1",
+    text: "and redraws a strip the size of the mini bar's level fill, 30 a second",
+    bounds: "mini bar",
+  },
+  {
+    phase: "+ area",
+    key: "2",
+    text: "and redraws a flat picture the size of one main-view repaint, 30 a second",
+    bounds: "main view",
+  },
+  {
+    phase: "floor hidden",
+    key: null,
+    text: "hidden: reads at the worker's pace, redraws nothing",
+    bounds: "hidden",
+  },
 ];
-const FLOOR_TEXT = {
-  "reads only": "reads the analyser every display frame, redraws nothing",
-  "+ strip":
-    "and redraws a strip the size of the mini bar's level fill, 30 a second",
-  "+ area":
-    "and redraws a flat picture the size of one main-view repaint, 30 a second",
-  "floor hidden": "hidden: reads at the worker's pace, redraws nothing",
-};
 const FIRST_PAINT_GOAL_MS = 500; // a warm start, to the wizard's first painted frame
 const START_GREEN = [0x76, 0xff, 0x03]; // --zone-good, the Start button's face
 const BG_BASE = [0x08, 0x0c, 0x14]; // --bg-base, the page's background
@@ -504,22 +518,11 @@ async function measurePhases(env) {
       );
     }
 
-    if (PHASES.has("hidden")) {
-      await env.requestClose(win.id);
-      await waitFor(
-        "the window to hide",
-        async () => !(await env.geometry(win.id)).mapped,
-      );
-      await sleep(SETTLE_MS);
-      await profile("hidden", i);
-      await record("hidden");
-      await env.clickTray("Open");
-      await waitFor(
-        "the window to show",
-        async () => (await env.geometry(win.id)).mapped,
-      );
-      await sleep(SETTLE_MS);
-    }
+    if (PHASES.has("hidden"))
+      await whileHidden(env, win, async () => {
+        await profile("hidden", i);
+        await record("hidden");
+      });
   }
 
   if (opt.floor) {
@@ -599,6 +602,24 @@ async function measurePhases(env) {
     );
 }
 
+// Closes the window (which hides it), runs `during` once it is hidden and settled, and shows
+// it again from the tray.
+async function whileHidden(env, win, during) {
+  await env.requestClose(win.id);
+  await waitFor(
+    "the window to hide",
+    async () => !(await env.geometry(win.id)).mapped,
+  );
+  await sleep(SETTLE_MS);
+  await during();
+  await env.clickTray("Open");
+  await waitFor(
+    "the window to show",
+    async () => (await env.geometry(win.id)).mapped,
+  );
+  await sleep(SETTLE_MS);
+}
+
 // The reference page in the program's place: the same microphone, speech and pavucontrol, the
 // same windows. It starts reading at once (no wizard, no Start).
 async function measureFloor(env, roots, record) {
@@ -608,22 +629,14 @@ async function measureFloor(env, roots, record) {
   await sleep(SETTLE_MS + 2000);
   for (let i = 0; i < REPEATS; i++) {
     for (const { phase, key } of FLOOR_PHASES) {
+      if (key === null) {
+        await whileHidden(env, win, () => record(phase));
+        continue;
+      }
       await env.xdotool("key", "--window", win.id, key);
       await sleep(SETTLE_MS);
       await record(phase);
     }
-    await env.requestClose(win.id);
-    await waitFor(
-      "the reference page to hide",
-      async () => !(await env.geometry(win.id)).mapped,
-    );
-    await sleep(SETTLE_MS);
-    await record("floor hidden");
-    await env.clickTray("Open");
-    await waitFor(
-      "the reference page to show",
-      async () => (await env.geometry(win.id)).mapped,
-    );
   }
   await env.clickTray("Quit");
   await app.exited;
@@ -640,20 +653,14 @@ function floorReport(rows, out) {
     "| reference page | % | pavucontrol % | ratio | the program's goal it bounds |",
   );
   out("|---|---|---|---|---|");
-  const bounds = Object.fromEntries(
-    FLOOR_PHASES.map((f) => [f.phase, f.bounds]),
-  );
-  bounds["floor hidden"] = "hidden";
-  for (const phase of Object.keys(FLOOR_TEXT)) {
+  for (const { phase, text, bounds } of FLOOR_PHASES) {
     const rs = rows.filter((r) => r.phase === phase);
     if (rs.length === 0) continue;
     const t = median(rs.map((r) => r.tonvela.cpu));
     const p = median(rs.map((r) => r.pavucontrol.cpu));
-    const goal = bounds[phase]
-      ? `${bounds[phase]} ≤ ${GOALS[bounds[phase]].ratio}×`
-      : "—";
+    const goal = bounds ? `${bounds} ≤ ${GOALS[bounds].ratio}×` : "—";
     out(
-      `| ${FLOOR_TEXT[phase]} | ${t.toFixed(1)} | ${p.toFixed(1)} | ${(t / p).toFixed(1)}× | ` +
+      `| ${text} | ${t.toFixed(1)} | ${p.toFixed(1)} | ${(t / p).toFixed(1)}× | ` +
         `${goal} |`,
     );
   }
