@@ -117,10 +117,38 @@ describe("live views in Chromium", () => {
           inside: alphaAt(Math.max(136, end - 2)),
           past: end + 20 <= 405 ? alphaAt(end + 20) : null,
           label: { x: label.x + label.width / 2, y: label.y + label.height / 2 },
-          lit: document.querySelectorAll(".bar-meter__bar[data-lit]").length,
-          bars: [...document.querySelectorAll(".bar-meter__bar")].map((b) =>
-            b.getBoundingClientRect(),
-          ),
+          bars: (() => {
+            // One row of the bars' canvas, 3 px above their foot (the card's inside less 8 px):
+            // a lit bar is opaque, an unlit one a faint 30 %, and glows are fainter still.
+            const bars = document.querySelector(".bar-meter__canvas");
+            const k = bars.width / bars.getBoundingClientRect().width;
+            const { data, width } = bars
+              .getContext("2d")
+              .getImageData(0, 0, bars.width, bars.height);
+            const alpha = (x, y) => data[(y * width + x) * 4 + 3];
+            const foot = Math.round((bars.getBoundingClientRect().height - 8) * k);
+            const runs = (test) => {
+              const found = [];
+              for (let x = 0, start = -1; x <= width; x++) {
+                const on = x < width && test(alpha(x, foot - 3));
+                if (on && start < 0) start = x;
+                if (!on && start >= 0) (found.push([start, x]), (start = -1));
+              }
+              return found;
+            };
+            const height = ([a, b]) => {
+              const x = Math.floor((a + b) / 2);
+              let y = foot - 1;
+              while (y > 0 && alpha(x, y - 1) > 0) y--;
+              return (foot - y) / k;
+            };
+            return {
+              lit: runs((a) => a === 255).length,
+              // Every bar with its width and height, told apart by the gaps between them;
+              // only while none is lit, as glows fill the gaps beside lit bars.
+              all: runs((a) => a > 0).map((r) => ({ width: (r[1] - r[0]) / k, height: height(r) })),
+            };
+          })(),
           trace: document.querySelector(".level-trace__box").getBoundingClientRect().height,
           streak: document.querySelector(".level-gauge__streak")?.textContent ?? null,
         };
@@ -130,13 +158,15 @@ describe("live views in Chromium", () => {
       if (c.level === 0) assert.ok(seen.inside < 80, `no arc at level 0: alpha ${seen.inside}`);
       else assert.ok(seen.inside > 200, `arc up to ${end}°: alpha ${seen.inside}`);
       if (seen.past !== null) assert.ok(seen.past < 80, `no arc past ${end}°: ${seen.past}`);
-      assert.equal(seen.lit, Math.floor((displayLevel(c.level) * 30) / 100));
-      assert.equal(seen.bars.length, 30);
-      for (const b of seen.bars)
-        assert.ok(b.width >= 4 - 0.01 && b.width <= 12 + 0.01, `bar width ${b.width}`);
-      assert.ok(
-        Math.abs(seen.bars[0].height - 6) < 0.5 && Math.abs(seen.bars[29].height - 42.73) < 0.5,
-      );
+      assert.equal(seen.bars.lit, Math.floor((displayLevel(c.level) * 30) / 100));
+      if (c.level === 0) {
+        const all = seen.bars.all;
+        assert.equal(all.length, 30);
+        for (const b of all) assert.ok(b.width >= 4 && b.width <= 12, `bar width ${b.width}`);
+        // Edges fall on whole pixels: heights within a pixel of 6 and 42.73.
+        assert.ok(Math.abs(all[0].height - 6) <= 1, `first bar ${all[0].height}`);
+        assert.ok(Math.abs(all[29].height - 42.73) <= 1, `last bar ${all[29].height}`);
+      }
       assert.equal(seen.trace, 80);
       const streakText = c.streakSeconds
         ? c.streakSeconds < 60

@@ -1,11 +1,15 @@
-// A row of 30 bars of rising height. Colours and styles follow the threshold and are built once
-// per threshold; a new level only re-renders the bars whose lit state flips.
+// A row of 30 bars of rising height, drawn on a canvas. A new level repaints only when the
+// number of lit bars changes; fed from the store, it does so without a React render. As boxes,
+// every flip restyled and repainted bars with their glows and re-rendered the row in React,
+// the largest single cost of a main-view redraw.
 
-import { memo, useMemo, type CSSProperties } from "react";
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { displayLevel } from "../engine/loudness";
-import { useMonitor } from "./useMonitor";
+import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import { buildZoneTable } from "../engine/zones";
-import { BAR_COUNT, barColors, barHeight, litBarCount } from "./meterGeometry";
+import { barColors, litBarCount } from "./meterGeometry";
+import { paintBars } from "./meterDrawing";
+import { devicePixels, fitBackingStore, whenShown } from "./canvasSurface";
 import "./BarMeter.css";
 
 export interface BarMeterProps {
@@ -13,59 +17,105 @@ export interface BarMeterProps {
   level: number;
 }
 
-interface BarStyles {
-  lit: CSSProperties;
-  unlit: CSSProperties;
+/** The bars' canvas, repainted only when the lit count, the colours or the size moved. */
+class BarCanvas {
+  private readonly pen: CanvasRenderingContext2D | null;
+  private colors: readonly string[] = [];
+  private lit = 0;
+  private width = 0;
+  private height = 0;
+  private drawnColors: readonly string[] | null = null;
+  private drawnLit = -1;
+
+  constructor(private readonly canvas: HTMLCanvasElement) {
+    this.pen = canvas.getContext("2d");
+  }
+
+  setColors(colors: readonly string[]): void {
+    this.colors = colors;
+    this.redraw();
+  }
+
+  setLevel(level: number): void {
+    this.lit = litBarCount(displayLevel(level));
+    this.redraw();
+  }
+
+  /** The card's inside, in CSS pixels. */
+  setSize(width: number, height: number): void {
+    this.width = width;
+    this.height = height;
+    this.redraw();
+  }
+
+  redraw(): void {
+    const { pen, width, height } = this;
+    if (!pen || width <= 0 || height <= 0 || this.colors.length === 0) return;
+    // Hidden, nobody sees a frame; showing again redraws.
+    if (typeof document !== "undefined" && document.hidden) return;
+    const dpr = devicePixels();
+    const resized = fitBackingStore(this.canvas, width, height, dpr);
+    if (!resized && this.colors === this.drawnColors && this.lit === this.drawnLit) return;
+    this.drawnColors = this.colors;
+    this.drawnLit = this.lit;
+    pen.setTransform(1, 0, 0, 1, 0, 0);
+    pen.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    paintBars(pen, this.colors, this.lit, width, height, dpr);
+  }
 }
 
-const UNLIT_COLOR = "#1a1f2e";
+/** null: the level comes straight from the store's view updates. */
+const BarFigure = memo(function BarFigure({ level }: { level: number | null }) {
+  const threshold = useMonitor((s) => s.threshold);
+  const colors = useMemo(() => barColors(buildZoneTable(threshold)), [threshold]);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const bars = useRef<BarCanvas | null>(null);
+  const fromStore = level === null;
 
-// The glow of a lit bar: a 6 px blur of the bar in its colour at half strength, drawn as three
-// sharp rings of falling strength that follow the blur's fade (widths in px, alpha in hex).
-// Blurred shadows were recomputed for every bar near a change on every redraw; rings are plain
-// fills.
-const GLOW_RINGS: readonly [number, string][] = [
-  [1.2, "1a"],
-  [3, "14"],
-  [5.1, "0c"],
-];
-
-function glowShadow(color: string): string {
-  return GLOW_RINGS.map(([spread, alpha]) => `0 0 0 ${spread}px ${color}${alpha}`).join(", ");
-}
-
-function buildStyles(colors: readonly string[]): BarStyles[] {
-  return colors.map((color, i) => {
-    const height = `${barHeight(i)}px`;
-    return {
-      lit: { height, backgroundColor: color, boxShadow: glowShadow(color), opacity: 1 },
-      unlit: { height, backgroundColor: UNLIT_COLOR, boxShadow: "none", opacity: 0.3 },
+  // Layout effects, so the first frame on screen already shows the bars.
+  useLayoutEffect(() => {
+    const box = boxRef.current!;
+    const b = new BarCanvas(canvasRef.current!);
+    bars.current = b;
+    b.setSize(box.clientWidth, box.clientHeight);
+    const stopShown = whenShown(() => b.redraw());
+    const watch =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver((entries) => {
+            const r = entries[entries.length - 1]!.contentRect;
+            b.setSize(r.width, r.height);
+          });
+    watch?.observe(box);
+    return () => {
+      stopShown();
+      watch?.disconnect();
     };
-  });
-}
+  }, []);
+  useLayoutEffect(() => bars.current!.setColors(colors), [colors]);
+  useLayoutEffect(() => {
+    if (level !== null) bars.current!.setLevel(level);
+  }, [level]);
+  useLayoutEffect(() => {
+    if (!fromStore) return;
+    const b = bars.current!;
+    b.setLevel(viewState().level);
+    return subscribeViews((s) => b.setLevel(s.level));
+  }, [fromStore]);
 
-const Bar = memo(function Bar({ style, lit }: { style: BarStyles; lit: boolean }) {
   return (
-    <div
-      className="bar-meter__bar"
-      data-lit={lit ? "" : undefined}
-      style={lit ? style.lit : style.unlit}
-    />
+    <div ref={boxRef} className="bar-meter">
+      <canvas ref={canvasRef} className="bar-meter__canvas" aria-hidden="true" />
+    </div>
   );
-});
-
-const Bars = memo(function Bars({ styles, lit }: { styles: BarStyles[]; lit: number }) {
-  const bars = [];
-  for (let i = 0; i < BAR_COUNT; i++) bars.push(<Bar key={i} style={styles[i]!} lit={i < lit} />);
-  return <>{bars}</>;
 });
 
 export const BarMeter = memo(function BarMeter({ level }: BarMeterProps) {
-  const threshold = useMonitor((s) => s.threshold);
-  const styles = useMemo(() => buildStyles(barColors(buildZoneTable(threshold))), [threshold]);
-  return (
-    <div className="bar-meter">
-      <Bars styles={styles} lit={litBarCount(displayLevel(level))} />
-    </div>
-  );
+  return <BarFigure level={level} />;
+});
+
+/** The bars with their level read from the store: a new level causes no React render. */
+export const StoreBarMeter = memo(function StoreBarMeter() {
+  return <BarFigure level={null} />;
 });

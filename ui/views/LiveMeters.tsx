@@ -1,11 +1,11 @@
 // The meters wired to the live store. Each wrapper subscribes to exactly the fields its view
-// draws, so the view around them does not redraw on every level; the gauge and the trace take
-// the level and the history from the store themselves, without a React render.
+// draws, so the view around them does not redraw on every level; the gauge, the bars and the
+// trace take the level and the history from the store themselves, without a React render.
 
 import { memo, useCallback } from "react";
 import { monitorStore } from "../engine/monitorStore";
 import { useMonitor } from "./useMonitor";
-import { BarMeter } from "./BarMeter";
+import { StoreBarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
 import { StoreLevelGauge } from "./LevelGauge";
 import { StoreLevelTrace } from "./LevelTrace";
@@ -17,10 +17,7 @@ export const LiveLevelGauge = memo(function LiveLevelGauge() {
   return <StoreLevelGauge threshold={threshold} zone={zone} />;
 });
 
-export const LiveBarMeter = memo(function LiveBarMeter() {
-  const level = useMonitor((s) => s.level);
-  return <BarMeter level={level} />;
-});
+export const LiveBarMeter = StoreBarMeter;
 
 export const LiveLevelTrace = memo(function LiveLevelTrace() {
   const threshold = useMonitor((s) => s.threshold);

@@ -7,6 +7,8 @@
 import type { ZoneTable } from "../engine/types";
 import {
   ARC_GRADIENT_VECTOR,
+  BAR_COUNT,
+  BAR_GAP,
   GAUGE_CENTER,
   GAUGE_RADIUS,
   GAUGE_START_ANGLE,
@@ -16,6 +18,8 @@ import {
   TRACE_HEIGHT,
   TRACE_WIDTH,
   angleOf,
+  barHeight,
+  barRow,
   glowLayers,
   traceX,
   traceY,
@@ -388,6 +392,88 @@ export class TraceDrawList {
     this.dot.y = n > 0 ? xy[2 * n - 1]! : TRACE_HEIGHT;
     return this.ops;
   }
+}
+
+// ---- Bar meter -----------------------------------------------------------------------------
+
+/** Room in px around the row of bars inside the card, which their glows reach into. */
+export const BAR_INSET_X = 12;
+export const BAR_INSET_Y = 8;
+
+const BAR_RADIUS = 2;
+const UNLIT_BAR_COLOR = "#1a1f2e";
+const UNLIT_BAR_ALPHA = 0.3;
+/**
+ * A lit bar's glow: a 6 px blur of the bar in its colour at half strength, drawn as three sharp
+ * rings of falling strength that follow the blur's fade (spread in px, alpha), widest first.
+ * Blurred shadows cost a blur per bar near every change; rings are plain fills.
+ */
+const BAR_GLOW: readonly (readonly [number, number])[] = [
+  [5.1, 0x0c / 255],
+  [3, 0x14 / 255],
+  [1.2, 0x1a / 255],
+];
+
+/** A box with its top corners rounded by `r` (at most half its width), bottom corners square. */
+function roundedTop(pen: Pen, x0: number, y0: number, x1: number, y1: number, r: number): void {
+  const k = Math.max(0, Math.min(r, (x1 - x0) / 2, y1 - y0));
+  pen.beginPath();
+  pen.moveTo(x0, y1);
+  pen.lineTo(x0, y0 + k);
+  pen.arc(x0 + k, y0 + k, k, Math.PI, 1.5 * Math.PI);
+  pen.lineTo(x1 - k, y0);
+  pen.arc(x1 - k, y0 + k, k, 1.5 * Math.PI, 2 * Math.PI);
+  pen.lineTo(x1, y1);
+  pen.closePath();
+}
+
+/**
+ * Paints the row of bars, the first `lit` of them lit in `colors`, on a `width` × `height` px
+ * box drawn at `dpr` device pixels per px. Edges fall on whole device pixels, as the page puts
+ * boxes, so a bar's sides stay sharp. Each bar's glow goes down before the bar and after the
+ * bar before it, so a glow tints its left neighbour as a box's shadow would.
+ */
+export function paintBars(
+  pen: Pen,
+  colors: readonly string[],
+  lit: number,
+  width: number,
+  height: number,
+  dpr: number,
+): void {
+  const snap = (v: number) => Math.round(v * dpr) / dpr;
+  const { left, barWidth } = barRow(width - 2 * BAR_INSET_X);
+  const bottom = snap(height - BAR_INSET_Y);
+  pen.setTransform(dpr, 0, 0, dpr, 0, 0);
+  for (let i = 0; i < BAR_COUNT; i++) {
+    const x = BAR_INSET_X + left + i * (barWidth + BAR_GAP);
+    const x0 = snap(x);
+    const x1 = snap(x + barWidth);
+    const y0 = snap(height - BAR_INSET_Y - barHeight(i));
+    if (i < lit) {
+      const color = colors[i]!;
+      pen.fillStyle = color;
+      for (const [spread, alpha] of BAR_GLOW) {
+        roundedTop(
+          pen,
+          x0 - spread,
+          y0 - spread,
+          x1 + spread,
+          bottom + spread,
+          BAR_RADIUS + spread,
+        );
+        pen.globalAlpha = alpha;
+        pen.fill();
+      }
+      pen.globalAlpha = 1;
+    } else {
+      pen.fillStyle = UNLIT_BAR_COLOR;
+      pen.globalAlpha = UNLIT_BAR_ALPHA;
+    }
+    roundedTop(pen, x0, y0, x1, bottom, BAR_RADIUS);
+    pen.fill();
+  }
+  pen.globalAlpha = 1;
 }
 
 // ---- Painting ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@ import {
   angleOf,
   barColors,
   barHeight,
+  barRow,
   gaugeFigures,
   glowDeviation,
   glowLayers,
@@ -123,6 +124,18 @@ describe("bar meter geometry", () => {
   it("grows from 6 px to 42.73 px", () => {
     expect(barHeight(0)).toBe(6);
     expect(barHeight(29)).toBeCloseTo(42.73, 2);
+  });
+
+  it.each([
+    // Room to spare: the widest bars, centred.
+    [420, { left: (420 - 418) / 2, barWidth: 12 }],
+    [600, { left: 91, barWidth: 12 }],
+    // The room shared out: 30 bars and 29 gaps fill the row exactly.
+    [358, { left: 0, barWidth: 10 }],
+    // Too narrow even for the narrowest bars: they overflow both ends alike.
+    [170, { left: -4, barWidth: 4 }],
+  ])("a row %i px wide stands its bars at %o", (width, row) => {
+    expect(barRow(width)).toEqual(row);
   });
 
   it.each([

@@ -166,6 +166,22 @@ export function barColors(table: ZoneTable): string[] {
   return colors;
 }
 
+export const BAR_GAP = 2;
+export const BAR_MIN_WIDTH = 4;
+export const BAR_MAX_WIDTH = 12;
+
+/**
+ * Where the bars stand in a row `width` px wide: they share what the gaps leave, each within
+ * its bounds, and the row is centred. When even the narrowest bars do not fit, it overflows
+ * both ends alike and `left` is negative.
+ */
+export function barRow(width: number): { left: number; barWidth: number } {
+  const share = (width - (BAR_COUNT - 1) * BAR_GAP) / BAR_COUNT;
+  const barWidth = Math.min(BAR_MAX_WIDTH, Math.max(BAR_MIN_WIDTH, share));
+  const used = BAR_COUNT * barWidth + (BAR_COUNT - 1) * BAR_GAP;
+  return { left: (width - used) / 2, barWidth };
+}
+
 /** Number of lit bars for a display value: bar i lights when d ≥ (i + 1) / 30 × 100. */
 export function litBarCount(d: number): number {
   return Math.max(0, Math.min(BAR_COUNT, Math.floor((d * BAR_COUNT) / 100)));

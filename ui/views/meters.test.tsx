@@ -10,7 +10,7 @@ import * as geometry from "./meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
-import { LiveLevelGauge, LiveLevelTrace } from "./LiveMeters";
+import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "./LiveMeters";
 import { recordCanvases, type Painted } from "./canvasRecorder";
 
 // Count how often the per-threshold figures are built, without changing what they return.
@@ -29,14 +29,6 @@ vi.mock("../engine/zones", async (importOriginal) => {
 
 const table70 = buildZoneTable(70);
 const zone = (name: Zone["name"]) => table70.find((z) => z.name === name)!;
-
-// The DOM may hand back hex or rgb(); compare in rgb.
-function rgb(c: string): string {
-  if (!c.startsWith("#")) return c.replace(/\s/g, "");
-  const n = parseInt(c.slice(1, 7), 16);
-  return `rgb(${n >> 16},${(n >> 8) & 255},${n & 255})`;
-}
-const colorOf = (el: Element) => rgb((el as HTMLElement).style.backgroundColor);
 
 afterEach(cleanup);
 
@@ -200,7 +192,30 @@ describe("LevelGauge", () => {
 });
 
 describe("BarMeter", () => {
-  const bars = (c: HTMLElement) => [...c.querySelectorAll(".bar-meter__bar")];
+  let recorderOf: ReturnType<typeof recordCanvases>;
+  beforeEach(() => {
+    recorderOf = recordCanvases();
+    // The test DOM lays nothing out: give the card the inside of the main window's.
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(386);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(62);
+  });
+  afterEach(() => vi.restoreAllMocks());
+  const framesOf = (c: HTMLElement) => recorderOf(c.querySelector(".bar-meter__canvas")).frames;
+  /** The bars of the last frame, left to right: the full-strength fills are the lit ones. */
+  const barsOf = (c: HTMLElement) =>
+    framesOf(c)
+      .at(-1)!
+      .filter((p) => p.kind === "fill" && (p.alpha === 1 || p.alpha === 0.3));
+  const litColors = (c: HTMLElement) =>
+    barsOf(c)
+      .filter((p) => p.alpha === 1)
+      .map((p) => p.style);
+  /** Left, top, right and bottom of a bar's path. */
+  const edges = (p: Painted) => {
+    const xs = p.path.filter((step) => step[0] !== "arc" && step.length > 1).map((s) => s[1]!);
+    const ys = p.path.filter((step) => step[0] !== "arc" && step.length > 1).map((s) => s[2]!);
+    return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+  };
 
   it.each([
     [0, 0],
@@ -209,33 +224,75 @@ describe("BarMeter", () => {
     [100, 30],
   ])("level %i lights the first %i bars", (level, lit) => {
     const { container } = render(<BarMeter level={level} />);
-    const litFlags = bars(container).map((b) => b.hasAttribute("data-lit"));
-    expect(litFlags).toEqual(Array.from({ length: 30 }, (_, i) => i < lit));
+    const bars = barsOf(container);
+    expect(bars.map((p) => p.alpha)).toEqual(
+      Array.from({ length: 30 }, (_, i) => (i < lit ? 1 : 0.3)),
+    );
+    // Each lit bar has its glow: three wider fills in its colour, laid down just before it.
+    const frame = framesOf(container).at(-1)!;
+    const glows = frame.filter((p) => p.kind === "fill" && p.alpha < 0.3);
+    expect(glows).toHaveLength(3 * lit);
+    if (lit > 0) {
+      const first = frame.indexOf(bars[0]!);
+      expect(frame.slice(first - 3, first).map((p) => p.style)).toEqual(
+        Array(3).fill(bars[0]!.style),
+      );
+    }
   });
 
-  it("paints lit bars in their zone colour and follows the store's threshold", () => {
+  it("stands the bars as the card lays them out and paints them in their zone colour", () => {
     const { container } = render(<BarMeter level={100} />);
     // Limit 70: bars 0–11 silent green, 12–17 quiet cyan, 18–23 good lime, 24–25 loud amber,
     // 26–29 too-loud red.
-    const expected = [
+    expect(litColors(container)).toEqual([
       ...Array<string>(12).fill("#2ecc71"),
       ...Array<string>(6).fill("#00bcd4"),
       ...Array<string>(6).fill("#76ff03"),
       ...Array<string>(2).fill("#ffc107"),
       ...Array<string>(4).fill("#ff1744"),
-    ];
-    expect(bars(container).map(colorOf)).toEqual(expected.map(rgb));
-    expect(parseFloat((bars(container)[29] as HTMLElement).style.height)).toBeCloseTo(42.73, 2);
+    ]);
+    // 386 px less 12 on each side leave 362: bars of (362 − 58) / 30 px, 2 px apart, standing
+    // 8 px above the bottom, edges on whole pixels.
+    const bars = barsOf(container).map(edges);
+    expect(bars[0]).toEqual([12, 48, 22, 54]);
+    expect(bars[29]).toEqual([364, 11, 374, 54]);
+    expect(bars[1]![0]! - bars[0]![2]!).toBe(2);
     act(() => monitorStore.getState().setThreshold(100));
     // At 100 the top zone ends at 100 too: the last bars take the loud amber, none the red.
-    expect(colorOf(bars(container)[29]!)).toBe(rgb("#ffc107"));
+    expect(litColors(container).at(-1)).toBe("#ffc107");
   });
 
-  it("builds colours once per threshold, not per level", () => {
-    const { rerender } = render(<BarMeter level={0} />);
+  it("repaints only when the lit count moves, with colours built once per threshold", () => {
+    const { container, rerender } = render(<BarMeter level={0} />);
     vi.mocked(geometry.barColors).mockClear();
+    const drawn = framesOf(container).length;
+    rerender(<BarMeter level={1} />); // display 10: 3 bars
+    rerender(<BarMeter level={1.2} />); // still 3
+    expect(framesOf(container)).toHaveLength(drawn + 1);
     for (let level = 0; level <= 100; level += 5) rerender(<BarMeter level={level} />);
     expect(geometry.barColors).not.toHaveBeenCalled();
+  });
+
+  it("paints nothing while the page is hidden, and follows the store without a React render", () => {
+    let commits = 0;
+    const { container } = render(
+      <Profiler id="bars" onRender={() => commits++}>
+        <LiveBarMeter />
+      </Profiler>,
+    );
+    const before = commits;
+    act(() => monitorStore.setState({ level: 25 }));
+    expect(barsOf(container).filter((p) => p.alpha === 1)).toHaveLength(15);
+    const drawn = framesOf(container).length;
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    act(() => monitorStore.setState({ level: 100 }));
+    expect(framesOf(container)).toHaveLength(drawn);
+    hidden.mockReturnValue(false);
+    act(() => {
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    expect(barsOf(container).filter((p) => p.alpha === 1)).toHaveLength(30);
+    expect(commits).toBe(before);
   });
 });
 
