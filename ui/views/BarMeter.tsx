@@ -49,18 +49,26 @@ class BarCanvas {
   }
 
   redraw(): void {
-    const { pen, width, height } = this;
+    const { pen, canvas, width, height } = this;
     if (!pen || width <= 0 || height <= 0 || this.colors.length === 0) return;
     // Hidden, nobody sees a frame; showing again redraws.
     if (typeof document !== "undefined" && document.hidden) return;
-    const dpr = devicePixels();
-    const resized = fitBackingStore(this.canvas, width, height, dpr);
+    const resized = fitBackingStore(canvas, width, height, devicePixels());
     if (!resized && this.colors === this.drawnColors && this.lit === this.drawnLit) return;
     this.drawnColors = this.colors;
     this.drawnLit = this.lit;
     pen.setTransform(1, 0, 0, 1, 0, 0);
-    pen.clearRect(0, 0, this.canvas.width, this.canvas.height);
-    paintBars(pen, this.colors, this.lit, width, height, dpr);
+    pen.clearRect(0, 0, canvas.width, canvas.height);
+    // The backing store's own scale: its size is whole pixels, the screen's ratio need not be.
+    paintBars(
+      pen,
+      this.colors,
+      this.lit,
+      width,
+      height,
+      canvas.width / width,
+      canvas.height / height,
+    );
   }
 }
 

@@ -429,9 +429,10 @@ function roundedTop(pen: Pen, x0: number, y0: number, x1: number, y1: number, r:
 
 /**
  * Paints the row of bars, the first `lit` of them lit in `colors`, on a `width` × `height` px
- * box drawn at `dpr` device pixels per px. Edges fall on whole device pixels, as the page puts
- * boxes, so a bar's sides stay sharp. Each bar's glow goes down before the bar and after the
- * bar before it, so a glow tints its left neighbour as a box's shadow would.
+ * box whose canvas has `kx` × `ky` device pixels per px (its backing store over its size, which
+ * need not be the screen's ratio exactly once rounded). Edges fall on whole device pixels, as
+ * the page puts boxes, so a bar's sides stay sharp. Each bar's glow goes down before the bar
+ * and after the bar before it, so a glow tints its left neighbour as a box's shadow would.
  */
 export function paintBars(
   pen: Pen,
@@ -439,17 +440,19 @@ export function paintBars(
   lit: number,
   width: number,
   height: number,
-  dpr: number,
+  kx: number,
+  ky: number,
 ): void {
-  const snap = (v: number) => Math.round(v * dpr) / dpr;
+  const snapX = (v: number) => Math.round(v * kx) / kx;
+  const snapY = (v: number) => Math.round(v * ky) / ky;
   const { left, barWidth } = barRow(width - 2 * BAR_INSET_X);
-  const bottom = snap(height - BAR_INSET_Y);
-  pen.setTransform(dpr, 0, 0, dpr, 0, 0);
+  const bottom = snapY(height - BAR_INSET_Y);
+  pen.setTransform(kx, 0, 0, ky, 0, 0);
   for (let i = 0; i < BAR_COUNT; i++) {
     const x = BAR_INSET_X + left + i * (barWidth + BAR_GAP);
-    const x0 = snap(x);
-    const x1 = snap(x + barWidth);
-    const y0 = snap(height - BAR_INSET_Y - barHeight(i));
+    const x0 = snapX(x);
+    const x1 = snapX(x + barWidth);
+    const y0 = snapY(height - BAR_INSET_Y - barHeight(i));
     if (i < lit) {
       const color = colors[i]!;
       pen.fillStyle = color;

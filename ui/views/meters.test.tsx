@@ -257,6 +257,12 @@ describe("BarMeter", () => {
     expect(bars[0]).toEqual([12, 48, 22, 54]);
     expect(bars[29]).toEqual([364, 11, 374, 54]);
     expect(bars[1]![0]! - bars[0]![2]!).toBe(2);
+    // The first bar's glow: three rings around it, 5.1, 3 and 1.2 px wide, widest first.
+    const frame = framesOf(container).at(-1)!;
+    const rings = frame.slice(0, frame.indexOf(barsOf(container)[0]!)).map(edges);
+    expect(rings).toEqual(
+      [5.1, 3, 1.2].map((s) => [12 - s, 48 - s, 22 + s, 54 + s].map((v) => expect.closeTo(v, 9))),
+    );
     act(() => monitorStore.getState().setThreshold(100));
     // At 100 the top zone ends at 100 too: the last bars take the loud amber, none the red.
     expect(litColors(container).at(-1)).toBe("#ffc107");
@@ -273,7 +279,21 @@ describe("BarMeter", () => {
     expect(geometry.barColors).not.toHaveBeenCalled();
   });
 
-  it("paints nothing while the page is hidden, and follows the store without a React render", () => {
+  it("paints nothing while the page is hidden, and catches up when it shows", () => {
+    const { container, rerender } = render(<BarMeter level={25} />);
+    const drawn = framesOf(container).length;
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    rerender(<BarMeter level={100} />);
+    expect(framesOf(container)).toHaveLength(drawn);
+    hidden.mockReturnValue(false);
+    act(() => {
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    expect(framesOf(container)).toHaveLength(drawn + 1);
+    expect(barsOf(container).filter((p) => p.alpha === 1)).toHaveLength(30);
+  });
+
+  it("follows the store's level without a React render", () => {
     let commits = 0;
     const { container } = render(
       <Profiler id="bars" onRender={() => commits++}>
@@ -283,16 +303,26 @@ describe("BarMeter", () => {
     const before = commits;
     act(() => monitorStore.setState({ level: 25 }));
     expect(barsOf(container).filter((p) => p.alpha === 1)).toHaveLength(15);
-    const drawn = framesOf(container).length;
-    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
-    act(() => monitorStore.setState({ level: 100 }));
-    expect(framesOf(container)).toHaveLength(drawn);
-    hidden.mockReturnValue(false);
-    act(() => {
-      document.dispatchEvent(new Event("visibilitychange"));
-    });
-    expect(barsOf(container).filter((p) => p.alpha === 1)).toHaveLength(30);
     expect(commits).toBe(before);
+  });
+
+  it("puts every edge on a whole device pixel at a fractional pixel ratio", () => {
+    vi.stubGlobal("devicePixelRatio", 1.25);
+    try {
+      const { container } = render(<BarMeter level={100} />);
+      const canvas = container.querySelector<HTMLCanvasElement>(".bar-meter__canvas")!;
+      // 386 × 62 px at 1.25 is 482.5 × 77.5 device pixels, rounded to whole ones.
+      expect([canvas.width, canvas.height]).toEqual([483, 78]);
+      const [kx, ky] = [483 / 386, 78 / 62];
+      for (const bar of barsOf(container)) {
+        expect(bar.transform).toEqual([kx, 0, 0, ky, 0, 0]);
+        const [x0, y0, x1, y1] = edges(bar);
+        for (const device of [x0! * kx, x1! * kx, y0! * ky, y1! * ky])
+          expect(device).toBeCloseTo(Math.round(device), 9);
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 
