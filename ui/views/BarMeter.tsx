@@ -9,7 +9,7 @@ import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import { buildZoneTable } from "../engine/zones";
 import { barColors, litBarCount } from "./meterGeometry";
 import { paintBars } from "./meterDrawing";
-import { devicePixels, fitBackingStore, whenShown } from "./canvasSurface";
+import { devicePixels, fitBackingStore, whenSeenAnew } from "./canvasSurface";
 import "./BarMeter.css";
 
 export interface BarMeterProps {
@@ -87,7 +87,7 @@ const BarFigure = memo(function BarFigure({ level }: { level: number | null }) {
     const b = new BarCanvas(canvasRef.current!);
     bars.current = b;
     b.setSize(box.clientWidth, box.clientHeight);
-    const stopShown = whenShown(() => b.redraw());
+    const stopShown = whenSeenAnew(() => b.redraw());
     const watch =
       typeof ResizeObserver === "undefined"
         ? null

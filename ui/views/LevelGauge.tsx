@@ -19,7 +19,7 @@ import {
   fitBackingStore,
   offscreenCanvas,
   themeColor,
-  whenShown,
+  whenSeenAnew,
 } from "./canvasSurface";
 import "./LevelGauge.css";
 
@@ -233,7 +233,7 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
   useLayoutEffect(() => {
     const g = new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!);
     gauge.current = g;
-    const stop = whenShown(() => g.redraw());
+    const stop = whenSeenAnew(() => g.redraw());
     return () => {
       stop();
       g.dispose();

@@ -13,7 +13,7 @@ import {
   fitBackingStore,
   offscreenCanvas,
   themeColor,
-  whenShown,
+  whenSeenAnew,
 } from "./canvasSurface";
 import { subscribeViews, viewState } from "./useMonitor";
 import "./LevelTrace.css";
@@ -162,7 +162,7 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
     const t = new TraceCanvas(canvasRef.current!);
     trace.current = t;
     t.setSize(box.clientWidth, box.clientHeight);
-    const stopShown = whenShown(() => t.redraw());
+    const stopShown = whenSeenAnew(() => t.redraw());
     // The page's fonts may still be loading; the label is written again once they are in.
     const fonts = typeof document !== "undefined" ? document.fonts : undefined;
     let live = true;

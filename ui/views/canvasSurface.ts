@@ -76,15 +76,34 @@ export class FollowUp {
 }
 
 /**
- * Calls `fn` whenever the page shows again: a figure skips drawing while hidden and catches up
- * then. Returns the function that stops it.
+ * Calls `fn` whenever what a figure shows must be drawn anew although nothing it draws changed:
+ * the page shows again (a figure skips drawing while hidden and catches up then), or the
+ * screen's pixel ratio changes (the window moved to a screen of another scale, and a backing
+ * store sized for the old ratio would look blurred or coarse until the figure's next change).
+ * Returns the function that stops it.
  */
-export function whenShown(fn: () => void): () => void {
-  const listener = () => {
+export function whenSeenAnew(fn: () => void): () => void {
+  const shown = () => {
     if (!document.hidden) fn();
   };
-  document.addEventListener("visibilitychange", listener);
-  return () => document.removeEventListener("visibilitychange", listener);
+  document.addEventListener("visibilitychange", shown);
+  // A resolution query matches one ratio only: after each change, watch for the next.
+  let ratio: MediaQueryList | null = null;
+  const watchRatio = () => {
+    if (typeof matchMedia !== "function") return;
+    ratio = matchMedia(`(resolution: ${devicePixels()}dppx)`);
+    ratio.addEventListener("change", ratioChanged);
+  };
+  const ratioChanged = () => {
+    ratio?.removeEventListener("change", ratioChanged);
+    watchRatio();
+    fn();
+  };
+  watchRatio();
+  return () => {
+    document.removeEventListener("visibilitychange", shown);
+    ratio?.removeEventListener("change", ratioChanged);
+  };
 }
 
 /** A canvas outside the page to draw a picture on once, or null where there is no 2D canvas. */

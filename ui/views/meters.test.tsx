@@ -439,3 +439,62 @@ describe("LevelTrace", () => {
     }
   });
 });
+
+describe("every figure on a screen of another scale", () => {
+  let recorderOf: ReturnType<typeof recordCanvases>;
+  /** The resolution queries asked for, each with the listeners on it. */
+  let queries: { media: string; listeners: Set<() => void> }[];
+  beforeEach(() => {
+    recorderOf = recordCanvases();
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(386);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(62);
+    queries = [];
+    vi.stubGlobal("matchMedia", (media: string) => {
+      const listeners = new Set<() => void>();
+      queries.push({ media, listeners });
+      return {
+        media,
+        addEventListener: (_: string, l: () => void) => listeners.add(l),
+        removeEventListener: (_: string, l: () => void) => listeners.delete(l),
+      };
+    });
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+  /** The window moves to a screen of ratio `r`: the query of the old ratio stops matching. */
+  const moveTo = (r: number) => {
+    const old = queries.filter((q) => q.listeners.size > 0);
+    vi.stubGlobal("devicePixelRatio", r);
+    act(() => old.forEach((q) => [...q.listeners].forEach((l) => l())));
+  };
+
+  it.each([
+    [
+      "gauge",
+      <LevelGauge level={40} threshold={70} zone={zone("GOOD")} />,
+      ".level-gauge__canvas",
+      228,
+    ],
+    ["bars", <BarMeter level={40} />, ".bar-meter__canvas", 386],
+    ["trace", <LevelTrace history={[10, 40]} threshold={70} />, ".level-trace__canvas", 386],
+  ])(
+    "%s: drawn again at the new ratio, and no longer watching once gone",
+    (_, figure, selector, width) => {
+      const { container, unmount } = render(figure);
+      const canvas = container.querySelector<HTMLCanvasElement>(selector)!;
+      expect(canvas.width).toBe(width);
+      const drawn = recorderOf(canvas).frames.length;
+      moveTo(2);
+      expect(canvas.width).toBe(2 * width);
+      expect(recorderOf(canvas).frames).toHaveLength(drawn + 1);
+      // Now watching the new ratio, for the move after this one.
+      expect(queries.filter((q) => q.listeners.size > 0).map((q) => q.media)).toEqual([
+        "(resolution: 2dppx)",
+      ]);
+      unmount();
+      expect(queries.every((q) => q.listeners.size === 0)).toBe(true);
+    },
+  );
+});
