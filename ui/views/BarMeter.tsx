@@ -9,7 +9,7 @@ import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import { buildZoneTable } from "../engine/zones";
 import { barColors, litBarCount } from "./meterGeometry";
 import { paintBars } from "./meterDrawing";
-import { devicePixels, fitBackingStore, whenSeenAnew } from "./canvasSurface";
+import { devicePixels, fitBackingStore, watchSize, whenSeenAnew } from "./canvasSurface";
 import "./BarMeter.css";
 
 export interface BarMeterProps {
@@ -83,22 +83,13 @@ const BarFigure = memo(function BarFigure({ level }: { level: number | null }) {
 
   // Layout effects, so the first frame on screen already shows the bars.
   useLayoutEffect(() => {
-    const box = boxRef.current!;
     const b = new BarCanvas(canvasRef.current!);
     bars.current = b;
-    b.setSize(box.clientWidth, box.clientHeight);
+    const stopSize = watchSize(boxRef.current!, (w, h) => b.setSize(w, h));
     const stopShown = whenSeenAnew(() => b.redraw());
-    const watch =
-      typeof ResizeObserver === "undefined"
-        ? null
-        : new ResizeObserver((entries) => {
-            const r = entries[entries.length - 1]!.contentRect;
-            b.setSize(r.width, r.height);
-          });
-    watch?.observe(box);
     return () => {
       stopShown();
-      watch?.disconnect();
+      stopSize();
     };
   }, []);
   useLayoutEffect(() => bars.current!.setColors(colors), [colors]);

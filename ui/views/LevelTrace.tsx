@@ -13,6 +13,7 @@ import {
   fitBackingStore,
   offscreenCanvas,
   themeColor,
+  watchSize,
   whenSeenAnew,
 } from "./canvasSurface";
 import { subscribeViews, viewState } from "./useMonitor";
@@ -158,10 +159,9 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
   const fromStore = history === null;
 
   useLayoutEffect(() => {
-    const box = boxRef.current!;
     const t = new TraceCanvas(canvasRef.current!);
     trace.current = t;
-    t.setSize(box.clientWidth, box.clientHeight);
+    const stopSize = watchSize(boxRef.current!, (w, h) => t.setSize(w, h));
     const stopShown = whenSeenAnew(() => t.redraw());
     // The page's fonts may still be loading; the label is written again once they are in.
     const fonts = typeof document !== "undefined" ? document.fonts : undefined;
@@ -171,19 +171,11 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
     };
     fonts?.addEventListener("loadingdone", fontsIn);
     void fonts?.ready.then(fontsIn);
-    const watch =
-      typeof ResizeObserver === "undefined"
-        ? null
-        : new ResizeObserver((entries) => {
-            const r = entries[entries.length - 1]!.contentRect;
-            t.setSize(r.width, r.height);
-          });
-    watch?.observe(box);
     return () => {
       live = false;
       stopShown();
       fonts?.removeEventListener("loadingdone", fontsIn);
-      watch?.disconnect();
+      stopSize();
     };
   }, []);
   useLayoutEffect(() => trace.current!.setLabel(label), [label]);

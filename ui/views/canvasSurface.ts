@@ -106,6 +106,21 @@ export function whenSeenAnew(fn: () => void): () => void {
   };
 }
 
+/**
+ * Calls `fn` with the box's inside size in CSS pixels now and whenever it changes. Returns the
+ * function that stops it.
+ */
+export function watchSize(box: HTMLElement, fn: (width: number, height: number) => void) {
+  fn(box.clientWidth, box.clientHeight);
+  if (typeof ResizeObserver === "undefined") return () => {};
+  const watch = new ResizeObserver((entries) => {
+    const r = entries[entries.length - 1]!.contentRect;
+    fn(r.width, r.height);
+  });
+  watch.observe(box);
+  return () => watch.disconnect();
+}
+
 /** A canvas outside the page to draw a picture on once, or null where there is no 2D canvas. */
 export function offscreenCanvas(width: number, height: number) {
   const canvas = document.createElement("canvas");

@@ -397,8 +397,8 @@ export class TraceDrawList {
 // ---- Bar meter -----------------------------------------------------------------------------
 
 /** Room in px around the row of bars inside the card, which their glows reach into. */
-export const BAR_INSET_X = 12;
-export const BAR_INSET_Y = 8;
+const BAR_INSET_X = 12;
+const BAR_INSET_Y = 8;
 
 const BAR_RADIUS = 2;
 const UNLIT_BAR_COLOR = "#1a1f2e";
