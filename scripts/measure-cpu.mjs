@@ -22,6 +22,7 @@ const { values: opt } = parseArgs({
     settle: { type: "string", default: "4" },
     screenshots: { type: "string" },
     perf: { type: "string" },
+    paints: { type: "boolean", default: false },
     env: { type: "string", multiple: true, default: [] },
     signal: { type: "string", default: "speech" },
     phases: { type: "string", default: "idle,main,mini,hidden" },
@@ -494,10 +495,25 @@ async function measurePhases(env) {
     ]);
     await rec.exited;
   };
+  // One extra window per shown monitoring phase, in the first round: what the X server saw
+  // drawn into the window. Unlike CPU time, this hardly moves with the machine's load.
+  const drawn = {};
+  const watchPaints = async (name, round) => {
+    if (!opt.paints || round > 0) return;
+    const watcher = env.spawn("/usr/bin/python3", [
+      join(import.meta.dirname, "..", "tests", "app", "x11.py"),
+      "paints",
+      String(win.id),
+      String(SECONDS),
+    ]);
+    await watcher.exited;
+    drawn[name] = JSON.parse(watcher.output.trim().split("\n").pop());
+  };
   for (let i = 0; i < REPEATS; i++) {
     if (PHASES.has("main")) {
       await shot(`main-${i}`);
       await profile("main", i);
+      await watchPaints("main view", i);
       await record("main view");
     }
 
@@ -510,6 +526,7 @@ async function measurePhases(env) {
       await sleep(SETTLE_MS);
       await shot(`mini-${i}`);
       await profile("mini", i);
+      await watchPaints("mini bar", i);
       await record("mini bar");
       await env.clickTray("Mini Mode");
       await waitFor(
@@ -591,6 +608,15 @@ async function measurePhases(env) {
     const { line, met } = paintReport(paints);
     allMet &&= met;
     out(line);
+  }
+  for (const [name, d] of Object.entries(drawn)) {
+    const [, , w, h] = d.largest;
+    out(
+      `Drawn into the window, ${name}: ${(d.paints / d.seconds).toFixed(1)} paints a second, ` +
+        `${Math.round(d.pixels / Math.max(1, d.paints))} pixels each on average, ` +
+        `largest ${w}×${h}; most often (bounds: times) ` +
+        d.common.map(([shape, n]) => `${shape}: ${n}`).join(", "),
+    );
   }
   if (opt.floor) floorReport(rows, out);
   out(allMet ? "All goals met." : "Not every goal is met.");

@@ -14,6 +14,8 @@
 #   --settle S          pause after each switch before measuring (default 4)
 #   --screenshots DIR   save the window in each phase as PNG (and the report) there
 #   --perf DIR          record perf profiles of the program, one extra window per phase
+#   --paints            count what is drawn into the window (paints a second, pixels each),
+#                       one extra window per shown monitoring phase
 #   --env VAR=VALUE     extra environment for the program only (repeatable)
 #   --signal tone       a steady 1 kHz tone instead of speech (for comparable screenshots)
 #   --phases LIST       measure only these of idle,main,mini,hidden (default: all); "startup"
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
     --display | --seconds | --repeats | --settle | --screenshots | --perf | --env | --signal | --phases | --launches)
       args+=("$1" "$2"); shift 2 ;;
     --floor) args+=("$1"); floor=1; shift ;;
+    --paints) args+=("$1"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done

@@ -143,6 +143,75 @@ def first_paint(d, pid, least):
     print(json.dumps({"at": time.monotonic()}))
 
 
+def union_area(rects):
+    """Pixels covered by (x, y, width, height) rectangles that may overlap: a background and
+    what is drawn over it are reported as two."""
+    xs = sorted({x for x, _, w, _ in rects} | {x + w for x, _, w, _ in rects})
+    area = 0
+    for left, right in zip(xs, xs[1:]):
+        spans = sorted((y, y + h) for x, y, w, h in rects if x <= left and x + w >= right)
+        top = bottom = None
+        for y0, y1 in spans:
+            if bottom is None or y0 > bottom:
+                if bottom is not None:
+                    area += (right - left) * (bottom - top)
+                top, bottom = y0, y1
+            else:
+                bottom = max(bottom, y1)
+        if bottom is not None:
+            area += (right - left) * (bottom - top)
+    return area
+
+
+def paints(d, win, seconds):
+    """What is drawn into the window over `seconds`: the X server reports every drawing
+    operation's rectangle, and the reports of one moment (one frame of the toolkit) are taken
+    as one paint. Prints paints, their pixels and the largest paint's bounds, as JSON."""
+    import time
+
+    from Xlib.ext import damage
+
+    d.damage_query_version()
+    watched = win.damage_create(damage.DamageReportRawRectangles)
+    d.sync()
+    end = time.monotonic() + seconds
+    frames = {}
+    while time.monotonic() < end:
+        while d.pending_events():
+            event = d.next_event()
+            if event.type != d.extension_event.DamageNotify:
+                continue
+            a = event.area
+            frames.setdefault(event.timestamp, []).append((a.x, a.y, a.width, a.height))
+        time.sleep(0.005)
+    d.damage_destroy(watched)
+    pixels = 0
+    largest = [0, 0, 0, 0]
+    shapes = {}
+    for rects in frames.values():
+        pixels += union_area(rects)
+        x0 = min(r[0] for r in rects)
+        y0 = min(r[1] for r in rects)
+        x1 = max(r[0] + r[2] for r in rects)
+        y1 = max(r[1] + r[3] for r in rects)
+        if (x1 - x0) * (y1 - y0) > largest[2] * largest[3]:
+            largest = [x0, y0, x1 - x0, y1 - y0]
+        shape = "%dx%d+%d+%d" % (x1 - x0, y1 - y0, x0, y0)
+        shapes[shape] = shapes.get(shape, 0) + 1
+    common = sorted(shapes.items(), key=lambda kv: -kv[1])[:6]
+    print(
+        json.dumps(
+            {
+                "seconds": seconds,
+                "paints": len(frames),
+                "pixels": pixels,
+                "largest": largest,
+                "common": common,
+            }
+        )
+    )
+
+
 def watch_geometry(d, win):
     """One JSON line per change of the window's place, size or size hints, as the X server
     reports it, until the window is destroyed. The first line tells that watching has begun, so
@@ -281,6 +350,8 @@ def main():
         watch_geometry(d, d.create_resource_object("window", int(sys.argv[2])))
     elif command == "firstpaint":
         first_paint(d, int(sys.argv[2]), int(sys.argv[3]))
+    elif command == "paints":
+        paints(d, d.create_resource_object("window", int(sys.argv[2])), float(sys.argv[3]))
     elif command == "colours":
         print(json.dumps(colours(d, d.create_resource_object("window", int(sys.argv[2])))))
     elif command == "close":

@@ -3,7 +3,7 @@
 // frame again. Here each redraw shows where the transition would stand at that moment, so the
 // motion looks the same and costs no paint beyond the redraws that happen anyway.
 
-import { useEffect, useReducer, useRef } from "react";
+import { useCallback, useRef, useSyncExternalStore } from "react";
 import { subscribeViews, VIEW_FRAME_MS } from "./useMonitor";
 
 /**
@@ -15,22 +15,40 @@ import { subscribeViews, VIEW_FRAME_MS } from "./useMonitor";
  */
 export const OWN_REDRAW_MS = VIEW_FRAME_MS * 1.25;
 
-/** Redraws the calling component with the views' redraws while `moving`, as described above. */
+/**
+ * Redraws the calling component with the views' redraws while `moving`, as described above.
+ * A step comes through the same binding as the store's own changes, so React draws it with
+ * them before the frame is painted; a step queued as an ordinary state update would land in a
+ * task of its own after that frame and cost a second paint, which for the main column's
+ * background is the whole window.
+ */
 export function usePacedRedraw(moving: boolean): void {
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    if (!moving) return;
-    let timer = setTimeout(redraw, OWN_REDRAW_MS);
-    const stop = subscribeViews(() => {
-      clearTimeout(timer);
-      timer = setTimeout(redraw, OWN_REDRAW_MS);
-      redraw();
-    });
-    return () => {
-      stop();
-      clearTimeout(timer);
-    };
-  });
+  const steps = useRef(0);
+  const subscribe = useCallback(
+    (redraw: () => void) => {
+      if (!moving) return () => {};
+      const step = () => {
+        steps.current++;
+        redraw();
+      };
+      const fallback = () => {
+        timer = setTimeout(fallback, OWN_REDRAW_MS);
+        step();
+      };
+      let timer = setTimeout(fallback, OWN_REDRAW_MS);
+      const stop = subscribeViews(() => {
+        clearTimeout(timer);
+        timer = setTimeout(fallback, OWN_REDRAW_MS);
+        step();
+      });
+      return () => {
+        stop();
+        clearTimeout(timer);
+      };
+    },
+    [moving],
+  );
+  useSyncExternalStore(subscribe, () => steps.current);
 }
 
 /** A CSS cubic-bezier(x1, y1, x2, y2) timing function: progress for a time fraction 0..1. */

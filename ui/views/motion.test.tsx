@@ -143,6 +143,35 @@ describe("colour fades", () => {
       vi.useRealTimers();
     }
   });
+
+  it("draws its step with the views' redraw, before the page can paint, not in a later task", async () => {
+    // The live figures draw themselves in the store's listeners; a step that React put off to a
+    // task of its own came after the frame they were painted in, and painted the window again.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
+    const reactEnv = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    try {
+      monitorStore.setState({ ...initialMonitorState(), isActive: true });
+      const shown: (string | null)[] = [];
+      function Probe({ target }: { target: string }) {
+        shown.push(useFadedColor(target, 150));
+        return null;
+      }
+      const { rerender } = render(<Probe target="#0a1f12" />);
+      rerender(<Probe target="#1f0007" />);
+      const before = shown.length;
+      reactEnv.IS_REACT_ACT_ENVIRONMENT = false;
+      vi.advanceTimersByTime(40); // a view period on, short of the step's own timer
+      monitorStore.getState().setLevel(50);
+      // Only the current task's microtasks run before the engine paints.
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+      expect(shown.length).toBe(before + 1);
+      expect(shown.at(-1)).not.toBe(shown[before - 1]);
+    } finally {
+      reactEnv.IS_REACT_ACT_ENVIRONMENT = true;
+      cleanup();
+      vi.useRealTimers();
+    }
+  });
 });
 
 /** The gauge's angle (degrees clockwise from 12 o'clock) of a canvas angle. */
