@@ -43,7 +43,8 @@ async function installStandInBrowser(env) {
   // It also notes the settings the program gives itself through its environment, which are
   // not meant for the programs it starts.
   const tuning =
-    "GDK_GL WEBKIT_DISABLE_DMABUF_RENDERER WEBKIT_WEB_RENDER_DEVICE_FILE PULSE_LATENCY_MSEC";
+    "GDK_GL WEBKIT_DISABLE_DMABUF_RENDERER WEBKIT_WEB_RENDER_DEVICE_FILE PULSE_LATENCY_MSEC " +
+    "JSC_largeHeapSize";
   await writeFile(
     script,
     `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n` +

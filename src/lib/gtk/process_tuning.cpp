@@ -39,6 +39,12 @@ void tune_process(WebRendering rendering) {
   // the window hidden. 30 ms, about one of the views' redraws, still gives each redraw fresh
   // sound. Read by the audio library in the page process, which inherits it.
   add("PULSE_LATENCY_MSEC", "30");
+  // The page's script engine lets its heap grow by 32 MB before it collects. While monitoring,
+  // the page makes some 400 KB of short-lived objects a second and keeps about 5 MB, so the
+  // page process swung by some 30 MB, once a minute or so, and the peaks were all that memory
+  // figures showed. At 16 MB the swing halves; the collections that come twice as often cost
+  // no CPU that a run could tell apart.
+  add("JSC_largeHeapSize", "16777216");
 }
 
 void untune_launch(GAppLaunchContext* launch) {
