@@ -13,6 +13,8 @@ import { deflateSync } from "node:zlib";
 import { Env, sleep, waitFor } from "../tests/app/harness.mjs";
 
 const run = promisify(execFile);
+// The application tests' X11 client: window lookups, paint watching.
+const X11_PY = join(import.meta.dirname, "..", "tests", "app", "x11.py");
 
 const { values: opt } = parseArgs({
   options: {
@@ -324,7 +326,7 @@ async function startMonitoring(env, win) {
 // for the window until then, as every look would take CPU from the start being timed.
 async function timeToFirstPaint(env) {
   const watcher = env.spawn("/usr/bin/python3", [
-    join(import.meta.dirname, "..", "tests", "app", "x11.py"),
+    X11_PY,
     "firstpaint",
     "0",
     "16",
@@ -501,7 +503,7 @@ async function measurePhases(env) {
   const watchPaints = async (name, round) => {
     if (!opt.paints || round > 0) return;
     const watcher = env.spawn("/usr/bin/python3", [
-      join(import.meta.dirname, "..", "tests", "app", "x11.py"),
+      X11_PY,
       "paints",
       String(win.id),
       String(SECONDS),

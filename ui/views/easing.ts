@@ -27,20 +27,15 @@ export function usePacedRedraw(moving: boolean): void {
   const subscribe = useCallback(
     (redraw: () => void) => {
       if (!moving) return () => {};
+      // Each step, from the views or from the timer, puts the timer a period after it.
       const step = () => {
+        clearTimeout(timer);
+        timer = setTimeout(step, OWN_REDRAW_MS);
         steps.current++;
         redraw();
       };
-      const fallback = () => {
-        timer = setTimeout(fallback, OWN_REDRAW_MS);
-        step();
-      };
-      let timer = setTimeout(fallback, OWN_REDRAW_MS);
-      const stop = subscribeViews(() => {
-        clearTimeout(timer);
-        timer = setTimeout(fallback, OWN_REDRAW_MS);
-        step();
-      });
+      let timer = setTimeout(step, OWN_REDRAW_MS);
+      const stop = subscribeViews(step);
       return () => {
         stop();
         clearTimeout(timer);
