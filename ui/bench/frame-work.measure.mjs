@@ -39,7 +39,11 @@ const browser = await launchBrowser({ wav });
 try {
   const page = await openPage(browser, server.url, { host: {} });
   await page.setViewportSize({ width: 420, height: 620 }); // the main window
+  // From idle, Start opens the warm-up; its own Start begins monitoring.
   await page.getByRole("button", { name: "Start", exact: true }).click();
+  await page.getByTestId("warmup").waitFor();
+  await page.getByRole("button", { name: "Start", exact: true }).click();
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
   await page.waitForTimeout(3000);
   await page.evaluate(() => {
     window.__frames = 0;
