@@ -99,7 +99,11 @@ class GaugeCanvas {
     const n = Math.round(level);
     if (n !== this.shownNumber) {
       this.shownNumber = n;
-      this.number.textContent = String(n);
+      // The text node is changed in place: replacing it each time (as `textContent` does)
+      // makes the engine tear down and rebuild the text's layout objects with every number.
+      const text = this.number.firstChild;
+      if (text) text.nodeValue = String(n);
+      else this.number.textContent = String(n);
     }
     this.redraw();
   }
