@@ -91,7 +91,12 @@ function crop(image, rect) {
   const y1 = Math.min(image.height, Math.ceil(rect.y + rect.height));
   const rows = [];
   for (let y = y0; y < y1; y++)
-    rows.push(image.data.subarray((y * image.width + x0) * 3, (y * image.width + x1) * 3));
+    rows.push(
+      image.data.subarray(
+        (y * image.width + x0) * 3,
+        (y * image.width + x1) * 3,
+      ),
+    );
   return Buffer.concat(rows);
 }
 
@@ -110,7 +115,10 @@ function png({ width, height, data }) {
   ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
   const rows = [];
   for (let y = 0; y < height; y++)
-    rows.push(Buffer.from([0]), data.subarray(y * width * 3, (y + 1) * width * 3));
+    rows.push(
+      Buffer.from([0]),
+      data.subarray(y * width * 3, (y + 1) * width * 3),
+    );
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", ihdr),
@@ -153,12 +161,18 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
 
   // This machine shows the fault: without the bundled face the stack reaches Nimbus Mono PS,
   // which draws differently from DejaVu Sans Mono.
-  const [unbundled, nimbus, dejavu] = await waitFor("the probes drawn", async () => {
-    const shot = await grab(env, window);
-    const crops = probes.map((r) => crop(shot, r));
-    return crops[0].equals(crops[1]) ? crops : null;
-  });
-  assert.ok(!nimbus.equals(dejavu), "Nimbus Mono PS and DejaVu Sans Mono draw differently");
+  const [unbundled, nimbus, dejavu] = await waitFor(
+    "the probes drawn",
+    async () => {
+      const shot = await grab(env, window);
+      const crops = probes.map((r) => crop(shot, r));
+      return crops[0].equals(crops[1]) ? crops : null;
+    },
+  );
+  assert.ok(
+    !nimbus.equals(dejavu),
+    "Nimbus Mono PS and DejaVu Sans Mono draw differently",
+  );
   assert.ok(!unbundled.equals(dejavu));
   await driver.execute(REMOVE_PROBES);
   await waitFor("the probes gone", async () =>
@@ -173,7 +187,9 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
     try {
       await waitFor(`every text redrawn in ${family}`, async () => {
         const shot = await grab(env, window);
-        pending = found.filter((e) => crop(shot, e).equals(crop(drawn, e)) !== same);
+        pending = found.filter(
+          (e) => crop(shot, e).equals(crop(drawn, e)) !== same,
+        );
         return pending.length === 0;
       });
     } catch (error) {
@@ -183,4 +199,41 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
   };
   await changed('"Nimbus Mono PS"', false);
   await changed('"Fira Code"', true);
+});
+
+test("on a machine without an emoji font, the recommendation icon is drawn from the bundled face", async (t) => {
+  const env = await envForTest(t, { display: 47 });
+  const sets = await privateFontSets(join(env.dir, "fonts"));
+  env.vars.FONTCONFIG_FILE = sets.dejavu.conf;
+  const { driver, window: win } = await launchWithDriver(env, 4947);
+  // The face is fetched only when an icon is first drawn with it.
+  await waitFor("the icon face loaded", () =>
+    driver.execute(`
+      return document.querySelector(".sponsor-card__icon") !== null &&
+        [...document.fonts].some(
+          (f) => f.family.replace(/"/g, "") === "Tonvela Icons" && f.status === "loaded");`),
+  );
+  const rect = await driver.execute(`
+    const r = document.querySelector(".sponsor-card__icon").getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, innerHeight };`);
+  assert.ok(
+    rect.y + rect.height <= rect.innerHeight,
+    "the icon is within the window",
+  );
+  // An empty box in the text's grey has no colour; the picture (a mortarboard with a yellow
+  // tassel) has. Read until two reads agree, as the last frames may still be on their way.
+  let previous = null;
+  const colourful = await waitFor("the icon drawn and settled", async () => {
+    const pixels = crop(await grab(env, win.id), rect);
+    const settled = previous?.equals(pixels);
+    previous = pixels;
+    if (!settled) return null;
+    let n = 0;
+    for (let i = 0; i + 2 < pixels.length; i += 3) {
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (Math.max(r, g, b) - Math.min(r, g, b) > 80) n++;
+    }
+    return { n };
+  });
+  assert.ok(colourful.n >= 10, `${colourful.n} coloured pixels in the icon`);
 });

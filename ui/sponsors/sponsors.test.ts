@@ -1,3 +1,6 @@
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CLICKS_KEY, readSponsorClicks, recordSponsorClick } from "./clicks";
 import {
@@ -80,6 +83,27 @@ describe("sponsorIcon", () => {
     ["toString", "✨"],
     ["", "✨"],
   ])("%s → %s", (icon, shown) => expect(sponsorIcon(icon)).toBe(shown));
+
+  it("shows only characters that the bundled icon face covers", () => {
+    const fontsCss = readFileSync(
+      join(dirname(fileURLToPath(import.meta.url)), "../theme/fonts.css"),
+      "utf8",
+    );
+    const rule = fontsCss
+      .split("@font-face")
+      .find((face) => face.includes('font-family: "Tonvela Icons"'));
+    const range = rule?.match(/unicode-range:([^;]*);/)?.[1] ?? "";
+    const covered = new Set(
+      range
+        .split(",")
+        .map((r) => parseInt(r.trim().slice(2), 16))
+        .filter((c) => !Number.isNaN(c)),
+    );
+    const shown = ["mic", "health", "learn", "gear", "anything else"].map(sponsorIcon);
+    const uncovered = [...shown.join("")].filter((c) => !covered.has(c.codePointAt(0)!));
+    expect(covered.size).toBeGreaterThan(0);
+    expect(uncovered).toEqual([]);
+  });
 });
 
 describe("loadSponsorFeed", () => {
