@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+source scripts/lib/apt.sh
 
 PKGS=(
   # build
@@ -32,15 +31,7 @@ PKGS=(
 # The machine image ships Node.js 20 with npm; fall back to Debian's only where it is absent.
 if ! command -v node >/dev/null 2>&1; then PKGS+=(nodejs npm); fi
 
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${PKGS[@]}"
 
 if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)

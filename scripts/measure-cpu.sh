@@ -27,8 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+source scripts/lib/apt.sh
 
 bin=""
 floor=""
@@ -45,17 +44,8 @@ while [ $# -gt 0 ]; do
 done
 
 # Only this measurement needs these; the build and the tests do not.
-need=(pavucontrol linux-perf xvfb dbus pulseaudio pulseaudio-utils
-  xdotool python3-xlib sox espeak-ng)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "installing: ${missing[*]}" >&2
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+install_missing pavucontrol linux-perf xvfb dbus pulseaudio pulseaudio-utils \
+  xdotool python3-xlib sox espeak-ng
 
 if [ -z "$bin" ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVELA_BUILD_TESTS=OFF >&2

@@ -91,12 +91,7 @@ function crop(image, rect) {
   const y1 = Math.min(image.height, Math.ceil(rect.y + rect.height));
   const rows = [];
   for (let y = y0; y < y1; y++)
-    rows.push(
-      image.data.subarray(
-        (y * image.width + x0) * 3,
-        (y * image.width + x1) * 3,
-      ),
-    );
+    rows.push(image.data.subarray((y * image.width + x0) * 3, (y * image.width + x1) * 3));
   return Buffer.concat(rows);
 }
 
@@ -115,10 +110,7 @@ function png({ width, height, data }) {
   ihdr.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
   const rows = [];
   for (let y = 0; y < height; y++)
-    rows.push(
-      Buffer.from([0]),
-      data.subarray(y * width * 3, (y + 1) * width * 3),
-    );
+    rows.push(Buffer.from([0]), data.subarray(y * width * 3, (y + 1) * width * 3));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", ihdr),
@@ -161,18 +153,12 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
 
   // This machine shows the fault: without the bundled face the stack reaches Nimbus Mono PS,
   // which draws differently from DejaVu Sans Mono.
-  const [unbundled, nimbus, dejavu] = await waitFor(
-    "the probes drawn",
-    async () => {
-      const shot = await grab(env, window);
-      const crops = probes.map((r) => crop(shot, r));
-      return crops[0].equals(crops[1]) ? crops : null;
-    },
-  );
-  assert.ok(
-    !nimbus.equals(dejavu),
-    "Nimbus Mono PS and DejaVu Sans Mono draw differently",
-  );
+  const [unbundled, nimbus, dejavu] = await waitFor("the probes drawn", async () => {
+    const shot = await grab(env, window);
+    const crops = probes.map((r) => crop(shot, r));
+    return crops[0].equals(crops[1]) ? crops : null;
+  });
+  assert.ok(!nimbus.equals(dejavu), "Nimbus Mono PS and DejaVu Sans Mono draw differently");
   assert.ok(!unbundled.equals(dejavu));
   await driver.execute(REMOVE_PROBES);
   await waitFor("the probes gone", async () =>
@@ -187,9 +173,7 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
     try {
       await waitFor(`every text redrawn in ${family}`, async () => {
         const shot = await grab(env, window);
-        pending = found.filter(
-          (e) => crop(shot, e).equals(crop(drawn, e)) !== same,
-        );
+        pending = found.filter((e) => crop(shot, e).equals(crop(drawn, e)) !== same);
         return pending.length === 0;
       });
     } catch (error) {
@@ -216,10 +200,7 @@ test("on a machine without an emoji font, the recommendation icon is drawn from 
   const rect = await driver.execute(`
     const r = document.querySelector(".sponsor-card__icon").getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height, innerHeight };`);
-  assert.ok(
-    rect.y + rect.height <= rect.innerHeight,
-    "the icon is within the window",
-  );
+  assert.ok(rect.y + rect.height <= rect.innerHeight, "the icon is within the window");
   // An empty box in the text's grey has no colour; the picture (a mortarboard with a yellow
   // tassel) has. Read until two reads agree, as the last frames may still be on their way.
   let previous = null;
