@@ -14,7 +14,7 @@ install_missing python3-fonttools python3-brotli
 codepoints=$(node --input-type=module -e '
   import { readFileSync } from "node:fs";
   const src = readFileSync("ui/sponsors/link.ts", "utf8");
-  const table = src.slice(src.indexOf("const ICONS"), src.indexOf("export function sponsorIcon"));
+  const table = src.slice(src.indexOf("const SPONSOR_ICONS"), src.indexOf("export function sponsorIcon"));
   const fallback = src.slice(src.indexOf("export function sponsorIcon")).match(/"([^"]+)";\s*\n}/)[1];
   const chars = [...table.matchAll(/: "([^"]+)"/g)].map((m) => m[1]).concat(fallback);
   const cps = [...new Set(chars.flatMap((s) => [...s].map((c) => c.codePointAt(0))))].sort((a, b) => a - b);

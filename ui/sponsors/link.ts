@@ -22,7 +22,8 @@ export function openInBrowser(url: string): void {
   invokeHost("opener.open_url", { url }).catch(() => {});
 }
 
-const ICONS: Readonly<Record<string, string>> = {
+/** The pictures of the feed's icon names; any other name shows the sparkles. */
+export const SPONSOR_ICONS: Readonly<Record<string, string>> = {
   mic: "🎙️",
   health: "🍵",
   learn: "🎓",
@@ -30,5 +31,5 @@ const ICONS: Readonly<Record<string, string>> = {
 };
 
 export function sponsorIcon(icon: string): string {
-  return Object.hasOwn(ICONS, icon) ? ICONS[icon]! : "✨";
+  return Object.hasOwn(SPONSOR_ICONS, icon) ? SPONSOR_ICONS[icon]! : "✨";
 }

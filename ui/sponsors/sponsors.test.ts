@@ -12,7 +12,7 @@ import {
   type FeedDeps,
   type Sponsor,
 } from "./feed";
-import { sponsorIcon, sponsorLink } from "./link";
+import { SPONSOR_ICONS, sponsorIcon, sponsorLink } from "./link";
 import { SponsorRotation } from "./rotation";
 import { en } from "../i18n/en";
 import { es } from "../i18n/es";
@@ -99,7 +99,7 @@ describe("sponsorIcon", () => {
         .map((r) => parseInt(r.trim().slice(2), 16))
         .filter((c) => !Number.isNaN(c)),
     );
-    const shown = ["mic", "health", "learn", "gear", "anything else"].map(sponsorIcon);
+    const shown = [...Object.keys(SPONSOR_ICONS), "anything else"].map(sponsorIcon);
     const uncovered = [...shown.join("")].filter((c) => !covered.has(c.codePointAt(0)!));
     expect(covered.size).toBeGreaterThan(0);
     expect(uncovered).toEqual([]);
