@@ -14,13 +14,16 @@ export function zoneShare(z: ZoneSeconds, seconds: number, ...names: ZoneName[])
   if (seconds <= 0) return 0;
   let sum = 0;
   for (const n of names) sum += secs(z, n);
-  return (sum / seconds) * 100;
+  // One division of whole numbers: dividing first would turn an exact half such as 23 of 40
+  // seconds (57.5 %) into 57.4999…, which then rounds the wrong way.
+  return (sum * 100) / seconds;
 }
 
 export function sessionScore(z: ZoneSeconds, seconds: number): number {
   if (seconds <= 0) return 0;
-  const raw =
-    (125 * (secs(z, "GOOD") + secs(z, "QUIET"))) / seconds - (50 * secs(z, "TOO_LOUD")) / seconds;
+  // One division, as in zoneShare: 79 good and 19 too loud of 150 s is exactly 59.5, which the
+  // difference of two quotients gives as 59.4999….
+  const raw = (125 * (secs(z, "GOOD") + secs(z, "QUIET")) - 50 * secs(z, "TOO_LOUD")) / seconds;
   return Math.min(100, Math.max(0, roundHalfUp(raw)));
 }
 

@@ -40,12 +40,15 @@ describe("sessionScore", () => {
     ["all too loud clamps at 0", { TOO_LOUD: 100 }, 100, 0],
     ["all silent", { SILENT: 100 }, 100, 0],
     ["no seconds", { GOOD: 5 }, 0, 0],
+    ["an exact half over an odd length (59.5 rounds up)", { GOOD: 79, TOO_LOUD: 19 }, 150, 60],
+    ["an exact half over 6 s (12.5 rounds up)", { GOOD: 1, TOO_LOUD: 1 }, 6, 13],
   ])("%s", (_name, zones, seconds, score) => {
     expect(sessionScore(zones, seconds)).toBe(score);
   });
 
   it("good percent rounds halves up and is 0 without seconds", () => {
     expect(goodPercent({ GOOD: 1 }, 8)).toBe(13); // 12.5
+    expect(goodPercent({ GOOD: 20, QUIET: 3 }, 40)).toBe(58); // 57.5
     expect(goodPercent({ GOOD: 1 }, 0)).toBe(0);
   });
 });

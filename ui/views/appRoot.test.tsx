@@ -134,6 +134,19 @@ describe("applying the saved settings at start-up", () => {
       [{ active: true, position: "bottom-left" }],
     ],
     [
+      "a hand-edited limit with a fraction",
+      { threshold: 65.5, selected_mic: "default", mini_mode_default: false },
+      { threshold: 66 },
+      [],
+    ],
+    [
+      "a limit above the scale",
+      { threshold: 120, mini_mode_default: false },
+      { threshold: 100 },
+      [],
+    ],
+    ["a limit below the scale", { threshold: -5, mini_mode_default: false }, { threshold: 0 }, []],
+    [
       "mini mode by default with no corner",
       { threshold: 70, selected_mic: "default", mini_mode_default: true, mini_position: "" },
       { threshold: 70, selectedMic: "default", miniPosition: "top-right" },

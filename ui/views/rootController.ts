@@ -7,6 +7,7 @@ import { invokeHost } from "../bridge/invokeHost";
 import { audioMonitor, type AudioMonitor } from "../engine/audioMonitor";
 import { switchMiniMode } from "../engine/miniMode";
 import { monitorStore, type MonitorStore } from "../engine/monitorStore";
+import { roundHalfUp } from "../engine/loudness";
 import { chooseMicrophone } from "../engine/settings";
 import type { MiniPosition } from "../engine/types";
 import { sessionStopped } from "../sessions/summaryRecord";
@@ -121,7 +122,9 @@ export class RootController {
     const r = record as Record<string, unknown>;
     const s = this.state;
     if (typeof r.threshold === "number" && Number.isFinite(r.threshold)) {
-      s.setThreshold(r.threshold);
+      // The file takes any number, but the limit is a whole level: a hand-edited 65.5 or 120
+      // would be stored with every session, and the history drops such records as damaged.
+      s.setThreshold(Math.min(100, Math.max(0, roundHalfUp(r.threshold))));
     }
     if (typeof r.selected_mic === "string" && r.selected_mic !== "") {
       s.setSelectedMic(r.selected_mic);
