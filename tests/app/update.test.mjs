@@ -130,6 +130,10 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   const otherKeyCopy = join(work, "tonvela-other");
   await copyFile(standIn, otherKeyCopy);
   const otherSignature = await sign(otherKeyCopy, join(work, "other.key"));
+  // Signed, but nothing this machine could start: an error page signed by mistake.
+  const notProgram = join(work, "tonvela-page");
+  await writeFile(notProgram, "<html><body>Not Found</body></html>\n");
+  const notProgramSignature = await sign(notProgram, SIGNING_KEY);
 
   const base = `https://127.0.0.1:${port}`;
   const answer = (version, entry, extra = {}) => ({
@@ -149,6 +153,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     "/redirect/good": { status: 302, headers: { location: "/good" } },
     "/tampered": { status: 200, body: await readFile(tampered) },
     "/other-key": { status: 200, body: await readFile(otherKeyCopy) },
+    "/not-a-program": { status: 200, body: await readFile(notProgram) },
     "/to-http": {
       status: 302,
       headers: { location: `http://127.0.0.1:${port}/good` },
@@ -244,6 +249,13 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       name: "signed with another key",
       release: json(answer(NEWER, { url: `${base}/other-key`, signature: otherSignature })),
       install: /signed by another key/,
+    },
+    {
+      name: "signed but not a program",
+      release: json(
+        answer(NEWER, { url: `${base}/not-a-program`, signature: notProgramSignature }),
+      ),
+      install: /refused: it is neither a script nor an ELF executable/,
     },
     {
       name: "redirect away from https",

@@ -101,5 +101,45 @@ TEST(RunningExecutable, IsThisTestProgram) {
   EXPECT_TRUE(fs::path(running_executable()).is_absolute());
 }
 
+// A signed package that this machine cannot start would replace the program and then leave
+// nothing that starts; it is refused before the file is touched.
+TEST(PackageRunsHere, ScriptsAndExecutablesOfThisMachineOnly) {
+  const std::string own = running_executable_header();
+  ASSERT_EQ(own.size(), 20u);
+  ASSERT_EQ(own.substr(0, 4),
+            "\x7f"
+            "ELF");
+  const auto with = [&](std::size_t at, std::string bytes) {
+    std::string header = own;
+    header.replace(at, bytes.size(), bytes);
+    return header + std::string(64, '\0');
+  };
+  // The other machine is x86-64 (62) unless that is ours, then AArch64 (183); little-endian.
+  const bool x86_64 = own[18] == 62 && own[19] == 0;
+  const std::string other_machine =
+      x86_64 ? std::string("\xb7\x00", 2) : std::string("\x3e\x00", 2);
+  const struct {
+    const char* name;
+    std::string content;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"a script", "#!/bin/sh\nexec true\n", std::nullopt},
+      {"this program's own kind", own + std::string(64, '\0'), std::nullopt},
+      {"an error page", "<html><body>Not Found</body></html>",
+       "it is neither a script nor an ELF executable"},
+      {"nothing", "", "it is neither a script nor an ELF executable"},
+      {"a header cut short", own.substr(0, 12), "its ELF header is cut short"},
+      {"an object file", with(16, std::string("\x01\x00", 2)),
+       "it is an ELF file but not an executable"},
+      {"another machine", with(18, other_machine),
+       "it is an executable for another kind of machine"},
+      {"another word size", with(4, own[4] == 2 ? "\x01" : "\x02"),
+       "it is an executable for another kind of machine"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cannot_run_here(c.content, own), c.refusal) << c.name;
+  // Without the program's own header to compare with, any executable passes.
+  EXPECT_EQ(cannot_run_here(with(18, other_machine), ""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tonvela

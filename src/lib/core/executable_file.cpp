@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace tonvela {
@@ -22,11 +23,60 @@ std::string read_own_path() {
   return ec ? std::string() : path.string();
 }
 
+// Offsets in an ELF header.
+constexpr std::size_t kClass = 4;     // 32 or 64 bits
+constexpr std::size_t kData = 5;      // byte order
+constexpr std::size_t kType = 16;     // two bytes in that order
+constexpr std::size_t kMachine = 18;  // two bytes in that order
+constexpr std::size_t kHeaderBytes = 20;
+constexpr std::string_view kElfMagic(
+    "\x7f"
+    "ELF");
+
+std::string read_own_header() {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::string header(kHeaderBytes, '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  return in.gcount() == static_cast<std::streamsize>(kHeaderBytes) ? header : std::string();
+}
+
+bool is_elf(std::string_view bytes) {
+  return bytes.size() >= kHeaderBytes && bytes.starts_with(kElfMagic);
+}
+
+unsigned two_bytes(std::string_view header, std::size_t at) {
+  const auto lo = static_cast<unsigned char>(header[at]);
+  const auto hi = static_cast<unsigned char>(header[at + 1]);
+  return header[kData] == 2 ? (lo << 8) | hi : (hi << 8) | lo;  // 2: big-endian
+}
+
 }  // namespace
 
 const std::string& running_executable() {
   static const std::string path = read_own_path();
   return path;
+}
+
+const std::string& running_executable_header() {
+  static const std::string header = read_own_header();
+  return header;
+}
+
+std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header) {
+  if (content.starts_with("#!")) return std::nullopt;
+  if (!content.starts_with(kElfMagic)) return "it is neither a script nor an ELF executable";
+  if (!is_elf(content)) return "its ELF header is cut short";
+  constexpr unsigned kExecutable = 2;
+  constexpr unsigned kShared = 3;  // how position-independent executables are marked
+  const unsigned type = two_bytes(content, kType);
+  if (type != kExecutable && type != kShared) return "it is an ELF file but not an executable";
+  // Without the running program's header there is nothing to compare with; the type was checked.
+  if (!is_elf(own_header)) return std::nullopt;
+  if (content[kClass] != own_header[kClass] || content[kData] != own_header[kData] ||
+      two_bytes(content, kMachine) != two_bytes(own_header, kMachine)) {
+    return "it is an executable for another kind of machine";
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> replace_executable(const std::string& path, std::string_view content) {

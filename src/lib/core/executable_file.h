@@ -11,6 +11,16 @@ namespace tonvela {
 // once the file has been replaced, the system names the old file as deleted.
 const std::string& running_executable();
 
+// The first bytes of the running executable's file (its ELF header), read at the first call;
+// empty when the file cannot be read.
+const std::string& running_executable_header();
+
+// Why `content` could not be started here in place of the running program, or nothing when it
+// can: it must be a script ("#!") or an ELF executable or shared object of the same class, byte
+// order and machine as `own_header`, the running program's header. A signed package that fails
+// this would be installed and then fail to start, leaving no program to start at all.
+std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header);
+
 // Puts `content` at `path` as an executable: writes it to a new file in the same folder,
 // flushes it to disk, sets mode 0755 and renames it over `path`, so that `path` is at every
 // moment either the old file or the whole new one. On failure `path` is unchanged, nothing is

@@ -112,6 +112,10 @@ void Updater::download_and_install(Done done) {
           done({false, "the update is refused: " + *refusal});
           return;
         }
+        if (auto reason = cannot_run_here(result.body, running_executable_header())) {
+          done({false, "the update is refused: " + *reason});
+          return;
+        }
         if (auto error = replace_executable(target, result.body)) {
           done({false, "the update cannot be installed: " + *error});
           return;
