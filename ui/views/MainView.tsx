@@ -2,7 +2,14 @@
 // wellness items, the history and a recommendation while stopped, the warm-up before a start,
 // the controls and the footer, with the summary and the two panels above it.
 
-import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from "react";
+import {
+  memo,
+  useLayoutEffect,
+  useRef,
+  useSyncExternalStore,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
 import type { SponsorRotation } from "../sponsors/rotation";
@@ -176,6 +183,22 @@ export interface MainViewProps {
   update?: readonly [string | null, () => void];
 }
 
+/**
+ * The failed start's message. It stands below the footer, which in a window of the default size
+ * lies below the fold: it is scrolled into view, or Start would seem to do nothing.
+ */
+function StartError({ text }: { text: string }) {
+  const ref = useRef<HTMLParagraphElement>(null);
+  useLayoutEffect(() => {
+    ref.current?.scrollIntoView?.({ block: "nearest" });
+  }, [text]);
+  return (
+    <p ref={ref} className="main-view__error" role="alert">
+      {text}
+    </p>
+  );
+}
+
 export function MainView({ controller, rotation, update }: MainViewProps) {
   const { t } = useTranslation();
   const flags: RootViewState = useStore(controller.view);
@@ -219,11 +242,7 @@ export function MainView({ controller, rotation, update }: MainViewProps) {
           </button>
         </nav>
       </footer>
-      {flags.startError !== null && (
-        <p className="main-view__error" role="alert">
-          {flags.startError}
-        </p>
-      )}
+      {flags.startError !== null && <StartError text={flags.startError} />}
       {flags.privacy && <PrivacyPanel onClose={controller.closePrivacy} />}
       {flags.settings && <SettingsPanel onClose={controller.closeSettings} />}
     </AlertColumn>

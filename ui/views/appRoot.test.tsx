@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import "../i18n";
 import { invokeHost } from "../bridge/invokeHost";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
@@ -250,7 +250,15 @@ describe("the controls", () => {
     }
   });
 
-  it("a refused start shows the message below the footer until the next start", async () => {
+  it("a refused start shows the message below the footer, in view, until the next start", async () => {
+    // The page's test environment has no scrolling; record what would be brought into view.
+    const scrolled: Element[] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    onTestFinished(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     const { monitor } = await mount();
     monitor.refuseNext();
     await click("Start");
@@ -258,6 +266,7 @@ describe("the controls", () => {
     const error = screen.getByRole("alert");
     expect(error.textContent).toBe(MIC_ERROR);
     expect(error.previousElementSibling?.tagName).toBe("FOOTER");
+    expect(scrolled).toEqual([error]);
     expect(controls()).toEqual(["Start", "Mini Mode"]);
     // The warm-up was left with the failed start: the next Start opens it again.
     await click("Start");
