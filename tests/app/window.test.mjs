@@ -171,8 +171,18 @@ test("start-up restore of the saved corner", async (t) => {
     { name: "only window_x saved", x: 500, y: null, expect: [20, 20] },
     { name: "a corner on no monitor", x: 5000, y: 4000, expect: [20, 20] },
     { name: "a negative corner off the screen", x: -900, y: 10, expect: [20, 20] },
+    // On the screen, but with nearly all of the window beyond its far edges: moved in until
+    // half of it shows.
+    {
+      name: "a corner near the screen's far corner",
+      x: SCREEN.width - 10,
+      y: SCREEN.height - 10,
+      expect: [SCREEN.width - 210, SCREEN.height - 310],
+    },
     // Saved in physical pixels, placed in logical ones: the same physical corner comes back.
-    { name: "a corner saved at scale 2", x: 600, y: 400, expect: [600, 400], scale: 2 },
+    // (At scale 2 the screen is 640 × 400 logical pixels, so a corner lower than 90 of them
+    // would leave less than half of the 620-high window on it.)
+    { name: "a corner saved at scale 2", x: 600, y: 100, expect: [600, 100], scale: 2 },
   ];
   for (const c of cases) {
     await t.test(c.name, async (st) => {

@@ -35,5 +35,27 @@ TEST(Geometry, CentredWindow) {
   EXPECT_EQ(centred_origin({0, 0, 1000, 600, 2.0}, 280, 44), (Point{110, 128}));
 }
 
+TEST(Geometry, RestoredWindowKeepsAtLeastHalfOnItsMonitor) {
+  const Monitor screen{0, 0, 1280, 800, 1.0};
+  const struct {
+    const char* name;
+    Monitor monitor;
+    double x, y;
+    Point expected;
+  } cases[] = {
+      {"wholly on the monitor", screen, 500, 150, {500, 150}},
+      {"partly beyond the bottom edge, more than half on it", screen, 500, 300, {500, 300}},
+      {"the mini bar's corner: partly beyond the right edge", screen, 984, 16, {984, 16}},
+      {"near the far corner: moved in until half shows", screen, 1270, 790, {1070, 490}},
+      {"a second monitor to the right", {1280, 0, 1920, 1080, 1.0}, 3150, 100, {2990, 100}},
+      {"saved in physical pixels at scale 2", {0, 0, 2560, 1600, 2.0}, 2400, 1400, {1070, 490}},
+      {"a monitor smaller than half the window", {100, 50, 400, 300, 1.0}, 300, 200, {290, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(restored_origin(c.monitor, c.x, c.y), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace tonvela

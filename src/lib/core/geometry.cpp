@@ -29,4 +29,13 @@ Point centred_origin(const Monitor& m, int width, int height) {
   return {to_pixel(left), to_pixel(top)};
 }
 
+Point restored_origin(const Monitor& m, double x, double y, int width, int height) {
+  const double s = usable_scale(m.scale);
+  const auto fit = [](double at, double start, double length, int size) {
+    return std::max(std::min(at, start + length - size / 2.0), start);
+  };
+  return {to_pixel(fit(x / s, m.x / s, m.width / s, width)),
+          to_pixel(fit(y / s, m.y / s, m.height / s, height))};
+}
+
 }  // namespace tonvela

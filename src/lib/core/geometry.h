@@ -30,4 +30,13 @@ Point mini_bar_origin(const Monitor& monitor, std::string_view position);
 Point centred_origin(const Monitor& monitor, int width = kRestoredWidth,
                      int height = kRestoredHeight);
 
+// Where a window whose saved outer top-left corner is (x, y), in physical pixels on this
+// monitor, is placed: where it was, unless less than half of its width or height (width ×
+// height logical pixels) would lie on the monitor; then moved in just far enough that half
+// does. A window the user left partly beyond an edge stays so, while a corner saved near the
+// far edge (a monitor since made smaller, a hand-edited file) no longer leaves the window all
+// but out of sight.
+Point restored_origin(const Monitor& monitor, double x, double y, int width = kRestoredWidth,
+                      int height = kRestoredHeight);
+
 }  // namespace tonvela

@@ -11,6 +11,7 @@
 
 #include "config.h"
 #include "download_name.h"
+#include "geometry.h"
 #include "manifest.h"
 #include "opener.h"
 #include "origin.h"
@@ -137,7 +138,8 @@ MainWindow::~MainWindow() { ++*restore_generation_; }
 void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<double> y) {
   if (!x || !y) return;
   // Only a corner that lies on a monitor is restored: a corner left off every screen (a
-  // monitor since unplugged, a bogus value) would put the window out of sight.
+  // monitor since unplugged, a bogus value) would put the window out of sight. The window is
+  // then kept at least half on that monitor.
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   const int n = gdk_display_get_n_monitors(display);
   for (int i = 0; i < n; ++i) {
@@ -147,10 +149,13 @@ void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<dou
     const double scale = gdk_monitor_get_scale_factor(monitor);
     const double left = g.x * scale, top = g.y * scale;
     if (*x >= left && *x < left + g.width * scale && *y >= top && *y < top + g.height * scale) {
-      gtk_window_move(window_, static_cast<int>(std::lround(*x / scale)),
-                      static_cast<int>(std::lround(*y / scale)));
-      last_recorded_ =
-          std::pair{static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))};
+      const Monitor m{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+                      static_cast<int>(std::lround(g.width * scale)),
+                      static_cast<int>(std::lround(g.height * scale)), scale};
+      const Point at = restored_origin(m, *x, *y);
+      gtk_window_move(window_, at.x, at.y);
+      last_recorded_ = std::pair{static_cast<int>(std::lround(at.x * scale)),
+                                 static_cast<int>(std::lround(at.y * scale))};
       return;
     }
   }
