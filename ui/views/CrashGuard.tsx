@@ -2,6 +2,8 @@
 // explanation and two ways back, instead of leaving an empty window.
 
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { leaveMiniModeFromBar } from "../engine/miniMode";
+import { monitorStore } from "../engine/monitorStore";
 import "./CrashGuard.css";
 
 export interface CrashGuardProps {
@@ -30,6 +32,9 @@ export class CrashGuard extends Component<CrashGuardProps, CrashGuardState> {
 
   override componentDidCatch(failure: unknown, info: ErrorInfo): void {
     console.error("Tonvela crashed:", failure, info.componentStack);
+    // In the 44 px bar the screen's buttons lie out of reach, and the keys and shortcuts that
+    // leave mini mode went down with the root: the window returns to its full size first.
+    if (monitorStore.getState().isMiniMode) leaveMiniModeFromBar();
   }
 
   // The failed views were taken down with the crash screen: drawing them again builds them anew.

@@ -459,6 +459,48 @@ describe("the keys", () => {
     expect(after).toMatchObject(c.after ?? { warmup: false, summary: false, mini: false });
   });
 
+  it("a held key acts once: its repeats are suppressed and do nothing", () => {
+    const monitor = fakeMonitor();
+    const root = new RootController({ monitor, micError: () => MIC_ERROR });
+    const held = (k: string) => {
+      const e = new KeyboardEvent("keydown", { key: k, cancelable: true, repeat: true });
+      root.onKeyDown(e);
+      return e.defaultPrevented;
+    };
+    expect([held(" "), held("Escape")]).toEqual([true, true]);
+    monitorStore.setState({ isActive: true });
+    expect(held("p")).toBe(true);
+    expect(monitor.calls).toEqual([]);
+    expect(root.view.getState().warmup).toBe(false);
+    expect(monitorStore.getState()).toMatchObject({ isMiniMode: false, isPaused: false });
+    expect(sent("set_mini_mode")).toEqual([]);
+  });
+
+  it("Space while a start waits for the microphone leaves no warm-up behind once it runs", async () => {
+    const monitor = fakeMonitor();
+    let open = () => {};
+    monitor.start = (mic: string) => {
+      monitor.calls.push(`start ${mic}`);
+      return new Promise<void>((resolve) => {
+        open = () => {
+          monitorStore.getState().setActive(true);
+          resolve();
+        };
+      });
+    };
+    const root = new RootController({ monitor, micError: () => MIC_ERROR });
+    const space = () => root.onKeyDown(key(" "));
+    space();
+    space(); // starts, and the microphone takes its time
+    space(); // not monitoring yet: the warm-up opens again
+    expect(root.view.getState().warmup).toBe(true);
+    open();
+    await Promise.resolve();
+    expect(root.view.getState().warmup).toBe(false);
+    space(); // so this one stops instead of starting again
+    expect(monitor.calls).toEqual(["start default", "stop"]);
+  });
+
   it("r after a stop hides the summary with the counters it resets", async () => {
     await mount();
     await click("Start");
@@ -691,6 +733,20 @@ describe("the crash screen", () => {
     await click("Start");
     expect(monitor.calls).toEqual(["start default", "stop", "start default"]);
     expect(reload).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["in the main window it leaves the window as it is", false, []],
+    ["in the bar it brings the window back to its full size first", true, [{ active: false }]],
+  ])("%s", async (_, mini, calls) => {
+    monitorStore.setState({ isMiniMode: mini });
+    await crash();
+    const before = sent("set_mini_mode").length;
+    armed = true;
+    await act(() => monitorStore.setState({ tooLoudCount: 1 }));
+    expect(screen.getByRole("heading").textContent).toBe("Something went wrong");
+    expect(sent("set_mini_mode").slice(before)).toEqual(calls);
+    expect(monitorStore.getState().isMiniMode).toBe(false);
   });
 
   it("shows a stock text for a failure without a message; Reload App reloads", async () => {

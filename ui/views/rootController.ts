@@ -74,8 +74,11 @@ export class RootController {
   readonly start = (): void => {
     this.view.setState({ startError: null, warmup: false });
     const failed = () => this.view.setState({ startError: this.deps.micError() });
+    // Space opens the warm-up while a start waits for the microphone, as the monitor is not
+    // active yet; once it is, that flag would make the next Space start again instead of stop.
+    const started = () => this.view.setState({ warmup: false });
     try {
-      this.deps.monitor.start(this.state.selectedMic).catch(failed);
+      this.deps.monitor.start(this.state.selectedMic).then(started, failed);
     } catch {
       failed();
     }
@@ -151,6 +154,9 @@ export class RootController {
     switch (e.key) {
       case " ":
         e.preventDefault();
+        // A held key repeats: each action is one press, or holding Space would cycle through
+        // warm-up, start and stop, and holding Escape would flip the window many times a second.
+        if (e.repeat) break;
         if (this.view.getState().warmup) this.start();
         else if (s.isActive) this.stop();
         else this.openWarmup();
@@ -158,12 +164,13 @@ export class RootController {
       case "p":
         if (!s.isActive) break;
         e.preventDefault();
+        if (e.repeat) break;
         if (s.isPaused) this.resume();
         else this.pause();
         break;
       case "Escape":
         e.preventDefault();
-        this.switchMiniMode();
+        if (!e.repeat) this.switchMiniMode();
         break;
       case "r":
         if (s.isActive || s.sessionSeconds <= 0) break;
