@@ -107,4 +107,25 @@ describe("global shortcuts in the page", () => {
     press("CommandOrControl+Shift+M");
     expect(monitorStore.getState().isMiniMode).toBe(false);
   });
+
+  it("a combination kept after its root went away drives the root mounted after it", async () => {
+    // Another program holds the mini combination, so the toggle stays registered for the run
+    // and the next root's request for it is refused.
+    const held = new Set(["CommandOrControl+Shift+M"]);
+    vi.mocked(invokeHost).mockImplementation(async (cmd: string, args?: unknown) => {
+      if (cmd !== "shortcut.register") return undefined;
+      const { shortcut } = args as { shortcut: string };
+      if (held.has(shortcut)) throw `${shortcut} is already registered`;
+      held.add(shortcut);
+      return undefined;
+    });
+    const first = render(<AppRoot />);
+    await waitFor(() => expect(sent("shortcut.register")).toHaveLength(2));
+    first.unmount();
+    render(<AppRoot />);
+    await waitFor(() => expect(sent("shortcut.register")).toHaveLength(3));
+
+    press("CommandOrControl+Shift+V");
+    expect(screen.queryByTestId("warmup")).not.toBeNull();
+  });
 });

@@ -28,22 +28,29 @@ export function useUpdateVersion(): [string | null, () => void] {
 // after going away would otherwise ask for combinations that the host still holds.
 let previous: Promise<unknown> = Promise.resolve();
 
+// The actions of the root mounted now. A combination can outlive the root that registered it
+// (when the one after it was refused, it stays registered for the run, and the next root's
+// request for it is refused): its presses must reach the root that is there, not the one gone.
+let mounted: { current: ShortcutActions } | null = null;
+
 /**
  * Registers the global shortcuts while the calling view is mounted. A press always runs the
- * actions of the latest render.
+ * actions of the latest render of the root mounted now.
  */
 export function useGlobalShortcuts(actions: ShortcutActions): void {
   const latest = useRef(actions);
   latest.current = actions;
   useEffect(() => {
+    mounted = latest;
     const registered = previous.then(() =>
       registerGlobalShortcuts({
-        toggle: () => latest.current.toggle(),
-        mini: () => latest.current.mini(),
+        toggle: () => mounted?.current.toggle(),
+        mini: () => mounted?.current.mini(),
       }),
     );
     previous = registered;
     return () => {
+      if (mounted === latest) mounted = null;
       previous = registered.then((cleanUp) => cleanUp()).catch(() => {});
     };
   }, []);
