@@ -42,7 +42,7 @@ describe("the update banner", () => {
       "updater.check": { available: true, currentVersion: "1.0.4", version: "1.1.0" },
       "updater.download_and_install": { error: "signature does not match" },
     });
-    render(<AppRoot />);
+    const { unmount } = render(<AppRoot />);
     await waitFor(() => expect(banner()?.textContent).toBe("Update v1.1.0 available"));
 
     fireEvent.click(screen.getByRole("button", { name: "Update" }));
@@ -59,6 +59,14 @@ describe("the update banner", () => {
     expect(banner()).not.toBeNull();
 
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(banner()).toBeNull();
+
+    // A fresh root (as the crash screen's Try Again mounts) checks again, and the page has not
+    // been loaded again: the banner stays hidden.
+    unmount();
+    render(<AppRoot />);
+    await waitFor(() => expect(sent("updater.check")).toHaveLength(3));
+    await act(async () => {});
     expect(banner()).toBeNull();
   });
 

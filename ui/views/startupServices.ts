@@ -5,6 +5,10 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { registerGlobalShortcuts, type ShortcutActions } from "../engine/globalShortcuts";
 import { checkForUpdate } from "../engine/updateFlow";
 
+// The banner's "×" holds until the page is loaded again, so also over a fresh root that the
+// crash screen's Try Again mounts, which checks for an update anew.
+let updateDismissed = false;
+
 /**
  * The version of an update offered at mount, or null; and the banner's dismissal, which lasts
  * until the page is loaded again.
@@ -14,13 +18,16 @@ export function useUpdateVersion(): [string | null, () => void] {
   useEffect(() => {
     let mounted = true;
     void checkForUpdate().then((r) => {
-      if (mounted && r.available && r.version) setVersion(r.version);
+      if (mounted && !updateDismissed && r.available && r.version) setVersion(r.version);
     });
     return () => {
       mounted = false;
     };
   }, []);
-  const dismiss = useCallback(() => setVersion(null), []);
+  const dismiss = useCallback(() => {
+    updateDismissed = true;
+    setVersion(null);
+  }, []);
   return [version, dismiss];
 }
 
