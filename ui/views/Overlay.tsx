@@ -1,7 +1,7 @@
 // A modal layer above everything else: the dimmed window with one card in its middle. A click
 // on the dimmed area closes it; a click anywhere inside the card never does.
 
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 
 export interface OverlayProps {
   onClose?: () => void;
@@ -12,13 +12,20 @@ export interface OverlayProps {
 }
 
 export function Overlay({ onClose, cardClassName, label, children }: OverlayProps) {
+  // A press in the card released on the dimmed area (a drag out of a toggle, a selection) is
+  // sent as a click to the layer, their common ancestor: it is the card's, and closes nothing.
+  const pressedInCard = useRef(false);
   return (
     <div
       className="overlay overlay--top"
-      // Only a click that both began and ended on the dimmed area itself reaches here with the
-      // layer as its target; clicks in the card have the card's content as target.
+      onMouseDown={(e) => {
+        pressedInCard.current = e.target !== e.currentTarget;
+      }}
       onClick={(e) => {
-        if (e.target === e.currentTarget) onClose?.();
+        const fromCard = pressedInCard.current;
+        pressedInCard.current = false;
+        // Clicks in the card have the card's content as their target.
+        if (e.target === e.currentTarget && !fromCard) onClose?.();
       }}
     >
       <div

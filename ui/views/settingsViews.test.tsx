@@ -351,11 +351,16 @@ describe("overlay closing", () => {
       fireEvent.click(screen.getByText(inside));
       fireEvent.click(document.querySelector(".overlay-card")!);
       expect(shown()).toBe(true);
+      // Pressed in the card and released on the dimmed area: the click lands on the layer.
+      fireEvent.mouseDown(screen.getByText(inside));
+      fireEvent.click(document.querySelector(".overlay")!);
+      expect(shown()).toBe(true);
 
       fireEvent.click(screen.getByRole("button", { name: closeButton }));
       expect(shown()).toBe(false);
 
       open();
+      fireEvent.mouseDown(document.querySelector(".overlay")!);
       fireEvent.click(document.querySelector(".overlay")!);
       expect(shown()).toBe(false);
     },
