@@ -10,6 +10,7 @@ import {
   memo,
   useEffect,
   useMemo,
+  useRef,
   useState,
   type MouseEvent,
   type ReactElement,
@@ -158,7 +159,9 @@ const PULSING_TIERS: ReadonlySet<number> = new Set([2, 3]);
 const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactNode }) {
   const { t } = useTranslation();
   const color = useMonitor((s) => s.zone.color);
-  const tier = useMonitor((s) => s.effectiveTier);
+  // As in the main view, the alert look belongs to monitoring: after a stop no level comes to
+  // bring the tier down, and a stopped bar would pulse red for as long as it shows.
+  const tier = useMonitor((s) => (s.isActive ? s.effectiveTier : 0));
   // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
   const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
   const look = barAlertLook(color, tier, elapsed ?? 0);
@@ -166,6 +169,9 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   // one repainted the bar on every display frame of its fade.
   const border = useFadedColor(look.borderColor, BAR_FADE_MS)!;
   const glowColor = useFadedColor(color, BAR_FADE_MS)!;
+  // A press on one of the bar's buttons released elsewhere on the bar reaches the bar as a
+  // click (their common ancestor): the user let go of a button, and did not ask to leave.
+  const pressedOnButton = useRef(false);
   return (
     <div
       className="mini-bar"
@@ -176,7 +182,14 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
         borderColor: border,
         boxShadow: look.pulsing ? look.boxShadow : restGlow(glowColor),
       }}
-      onClick={leaveMiniModeFromBar}
+      onMouseDown={(e) => {
+        pressedOnButton.current = (e.target as Element).closest?.("button") != null;
+      }}
+      onClick={() => {
+        const fromButton = pressedOnButton.current;
+        pressedOnButton.current = false;
+        if (!fromButton) leaveMiniModeFromBar();
+      }}
     >
       {children}
     </div>

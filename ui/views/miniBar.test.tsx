@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
@@ -152,6 +152,12 @@ describe("leaving mini mode from the bar", () => {
     await advance(2000);
     expect(row()).not.toBeNull();
 
+    // A press on a button let go elsewhere on the bar reaches the bar as a click: it stays.
+    fireEvent.mouseDown(within(bar()).getAllByRole("button")[0]!);
+    fireEvent.click(bar());
+    expect(monitorStore.getState().isMiniMode).toBe(true);
+
+    fireEvent.mouseDown(bar());
     fireEvent.click(bar());
     expect(monitorStore.getState().isMiniMode).toBe(false);
     expect(screen.queryByTestId("mini-bar")).toBeNull();
@@ -310,5 +316,21 @@ describe("the alert look", () => {
       "#ff1744",
       "0 0 4px #76ff0320",
     ]);
+  });
+
+  it("a stop leaves no alert look: the tier the last levels reached no longer shows", async () => {
+    // Stopping feeds no more levels, so the store keeps the tier of the last loud stretch.
+    monitorStore.setState({ zone: GOOD, effectiveTier: 3, isActive: true });
+    await showBar();
+    act(() => monitorStore.setState({ isActive: false }));
+    expect(bar().dataset.tier).toBe("0");
+    await advance(200); // the border's fade
+    expect([bar().style.borderColor, bar().style.boxShadow]).toEqual([
+      "#76ff0340",
+      "0 0 4px #76ff0320",
+    ]);
+    // And it stands still: no pulse goes on.
+    await advance(250);
+    expect(bar().style.boxShadow).toBe("0 0 4px #76ff0320");
   });
 });
