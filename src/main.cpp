@@ -13,7 +13,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +27,7 @@
 #include "main_window.h"
 #include "manifest.h"
 #include "page_scheme.h"
+#include "process_list.h"
 #include "process_tuning.h"
 #include "shortcuts.h"
 #include "tray.h"
@@ -215,14 +215,9 @@ void adopt_children_of_earlier_run() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // "pid (name) state ppid ...": the name may hold anything, so read after its last ')'.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
+    // Any process may end while the list is read: its file then reads as an error, which must
+    // skip it and not end this start.
+    if (tonvela::parent_of(name) == self) {
       g_child_watch_add(static_cast<GPid>(std::stol(name)), reap, nullptr);
     }
   }
