@@ -22,10 +22,10 @@ export function switchMiniMode(store: MonitorStore = monitorStore): void {
 }
 
 /**
- * A click on the mini bar: back to the main window. The host is told only that mini mode ends;
- * it restores the window from what it kept.
+ * Back to the main window (a click on the bar, a crash while the bar shows). The host is told
+ * only that mini mode ends; it restores the window from what it kept.
  */
-export function leaveMiniModeFromBar(): void {
+export function leaveMiniMode(): void {
   monitorStore.getState().toggleMiniMode();
   invokeHost("set_mini_mode", { active: false }).catch(() => {});
 }

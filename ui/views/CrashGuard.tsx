@@ -2,7 +2,7 @@
 // explanation and two ways back, instead of leaving an empty window.
 
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { leaveMiniModeFromBar } from "../engine/miniMode";
+import { leaveMiniMode } from "../engine/miniMode";
 import { monitorStore } from "../engine/monitorStore";
 import "./CrashGuard.css";
 
@@ -34,7 +34,7 @@ export class CrashGuard extends Component<CrashGuardProps, CrashGuardState> {
     console.error("Tonvela crashed:", failure, info.componentStack);
     // In the 44 px bar the screen's buttons lie out of reach, and the keys and shortcuts that
     // leave mini mode went down with the root: the window returns to its full size first.
-    if (monitorStore.getState().isMiniMode) leaveMiniModeFromBar();
+    if (monitorStore.getState().isMiniMode) leaveMiniMode();
   }
 
   // The failed views were taken down with the crash screen: drawing them again builds them anew.

@@ -10,7 +10,6 @@ import {
   memo,
   useEffect,
   useMemo,
-  useRef,
   useState,
   type MouseEvent,
   type ReactElement,
@@ -18,7 +17,8 @@ import {
 } from "react";
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
-import { leaveMiniModeFromBar, requestMiniBarHeight } from "../engine/miniMode";
+import { leaveMiniMode, requestMiniBarHeight } from "../engine/miniMode";
+import { useOwnClick } from "./pressOrigin";
 import { monitorStore } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
@@ -169,9 +169,9 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   // one repainted the bar on every display frame of its fade.
   const border = useFadedColor(look.borderColor, BAR_FADE_MS)!;
   const glowColor = useFadedColor(color, BAR_FADE_MS)!;
-  // A press on one of the bar's buttons released elsewhere on the bar reaches the bar as a
-  // click (their common ancestor): the user let go of a button, and did not ask to leave.
-  const pressedOnButton = useRef(false);
+  // A press on one of the bar's buttons released elsewhere on the bar: the user let go of a
+  // button, and did not ask to leave.
+  const barClick = useOwnClick((pressed) => pressed.closest?.("button") != null, leaveMiniMode);
   return (
     <div
       className="mini-bar"
@@ -182,14 +182,7 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
         borderColor: border,
         boxShadow: look.pulsing ? look.boxShadow : restGlow(glowColor),
       }}
-      onMouseDown={(e) => {
-        pressedOnButton.current = (e.target as Element).closest?.("button") != null;
-      }}
-      onClick={() => {
-        const fromButton = pressedOnButton.current;
-        pressedOnButton.current = false;
-        if (!fromButton) leaveMiniModeFromBar();
-      }}
+      {...barClick}
     >
       {children}
     </div>

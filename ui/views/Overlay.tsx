@@ -1,7 +1,8 @@
 // A modal layer above everything else: the dimmed window with one card in its middle. A click
 // on the dimmed area closes it; a click anywhere inside the card never does.
 
-import { useRef, type ReactNode } from "react";
+import type { ReactNode } from "react";
+import { useOwnClick } from "./pressOrigin";
 
 export interface OverlayProps {
   onClose?: () => void;
@@ -13,21 +14,15 @@ export interface OverlayProps {
 
 export function Overlay({ onClose, cardClassName, label, children }: OverlayProps) {
   // A press in the card released on the dimmed area (a drag out of a toggle, a selection) is
-  // sent as a click to the layer, their common ancestor: it is the card's, and closes nothing.
-  const pressedInCard = useRef(false);
+  // the card's, and closes nothing; clicks in the card have the card's content as their target.
+  const layerClick = useOwnClick(
+    (pressed, layer) => pressed !== layer,
+    (e) => {
+      if (e.target === e.currentTarget) onClose?.();
+    },
+  );
   return (
-    <div
-      className="overlay overlay--top"
-      onMouseDown={(e) => {
-        pressedInCard.current = e.target !== e.currentTarget;
-      }}
-      onClick={(e) => {
-        const fromCard = pressedInCard.current;
-        pressedInCard.current = false;
-        // Clicks in the card have the card's content as their target.
-        if (e.target === e.currentTarget && !fromCard) onClose?.();
-      }}
-    >
+    <div className="overlay overlay--top" {...layerClick}>
       <div
         className={cardClassName ? `overlay-card ${cardClassName}` : "overlay-card"}
         role="dialog"

@@ -65,7 +65,7 @@ const std::string& running_executable_header() {
 std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header) {
   if (content.starts_with("#!")) return std::nullopt;
   if (!content.starts_with(kElfMagic)) return "it is neither a script nor an ELF executable";
-  if (!is_elf(content)) return "its ELF header is cut short";
+  if (content.size() < kHeaderBytes) return "its ELF header is cut short";
   constexpr unsigned kExecutable = 2;
   constexpr unsigned kShared = 3;  // how position-independent executables are marked
   const unsigned type = two_bytes(content, kType);

@@ -89,6 +89,15 @@ gboolean run_restore_timers(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The toolkit gives a monitor's bounds in its logical pixels; saved corners and the mini-mode
+// arithmetic are in the desktop's physical ones.
+Monitor in_physical_pixels(GdkMonitor* monitor) {
+  GdkRectangle g;
+  gdk_monitor_get_geometry(monitor, &g);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return {g.x * scale, g.y * scale, g.width * scale, g.height * scale, double(scale)};
+}
+
 }  // namespace
 
 MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
@@ -143,19 +152,12 @@ void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<dou
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   const int n = gdk_display_get_n_monitors(display);
   for (int i = 0; i < n; ++i) {
-    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-    GdkRectangle g;
-    gdk_monitor_get_geometry(monitor, &g);
-    const double scale = gdk_monitor_get_scale_factor(monitor);
-    const double left = g.x * scale, top = g.y * scale;
-    if (*x >= left && *x < left + g.width * scale && *y >= top && *y < top + g.height * scale) {
-      const Monitor m{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-                      static_cast<int>(std::lround(g.width * scale)),
-                      static_cast<int>(std::lround(g.height * scale)), scale};
+    const Monitor m = in_physical_pixels(gdk_display_get_monitor(display, i));
+    if (*x >= m.x && *x < m.x + m.width && *y >= m.y && *y < m.y + m.height) {
       const Point at = restored_origin(m, *x, *y);
       gtk_window_move(window_, at.x, at.y);
-      last_recorded_ = std::pair{static_cast<int>(std::lround(at.x * scale)),
-                                 static_cast<int>(std::lround(at.y * scale))};
+      last_recorded_ = std::pair{static_cast<int>(std::lround(at.x * m.scale)),
+                                 static_cast<int>(std::lround(at.y * m.scale))};
       return;
     }
   }
@@ -410,11 +412,7 @@ std::variant<std::optional<Monitor>, std::string> MainWindow::current_monitor() 
   GdkMonitor* monitor =
       gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(window_)), surface);
   if (!monitor) return std::optional<Monitor>{};
-  GdkRectangle g;
-  gdk_monitor_get_geometry(monitor, &g);
-  const int scale = gdk_monitor_get_scale_factor(monitor);
-  return std::optional<Monitor>{
-      Monitor{g.x * scale, g.y * scale, g.width * scale, g.height * scale, double(scale)}};
+  return std::optional<Monitor>{in_physical_pixels(monitor)};
 }
 
 std::optional<std::string> MainWindow::move(int x, int y) {
