@@ -22,7 +22,9 @@ const dir = tempDir();
 before(async () => {
   server = await startServer(await ensureDist());
   browser = await launchBrowser({
-    wav: writeWav(path.join(dir, "tone.wav"), 48000, [sine(1000, 0.25, 10)]),
+    // Loud enough to sit well inside the too-loud zone at the lowest limit, and long enough not
+    // to loop while a test listens: the click where the file starts over is heard as a burst.
+    wav: writeWav(path.join(dir, "tone.wav"), 48000, [sine(1000, 0.9, 30)]),
   });
 });
 after(async () => {
@@ -95,6 +97,7 @@ describe("a long too-loud episode", () => {
           const take = () => {
             const cs = getComputedStyle(column);
             seen.push({
+              t: performance.now(),
               tier: column.dataset.tier,
               zone: zone(),
               background: cs.backgroundColor,
@@ -111,6 +114,18 @@ describe("a long too-loud episode", () => {
     return samples.filter((s) => s.tier === "3");
   }
 
+  /**
+   * The samples whose zone has held for longer than the background's fade (0.15 s, plus a view
+   * period), so that it must show that zone's colour exactly; just after a change it is on its way.
+   */
+  function settled(samples) {
+    let changedAt = -Infinity;
+    return samples.filter((s, i) => {
+      if (i > 0 && s.zone !== samples[i - 1].zone) changedAt = s.t;
+      return s.t - changedAt > 200;
+    });
+  }
+
   const BG = {
     SILENT: "rgb(10, 31, 18)",
     QUIET: "rgb(7, 26, 31)",
@@ -122,8 +137,10 @@ describe("a long too-loud episode", () => {
   it("pulses the red border and glow twice a second and shakes the column", async () => {
     const samples = await tier3Look("no-preference");
     assert.ok(samples.length >= 30, `${samples.length} samples at tier 3`);
+    const steady = settled(samples);
+    assert.ok(steady.length >= 30, `${steady.length} samples in a steady zone`);
+    for (const s of steady) assert.equal(s.background, BG[s.zone], JSON.stringify(s));
     for (const s of samples) {
-      assert.equal(s.background, BG[s.zone], JSON.stringify(s));
       assert.match(s.shadow, /rgb\(255, 23, 68\)/);
     }
     const shadows = new Set(samples.map((s) => s.shadow));
@@ -135,10 +152,10 @@ describe("a long too-loud episode", () => {
   it("keeps the colours and drops the motion when reduced motion is asked for", async () => {
     const samples = await tier3Look("reduce");
     assert.ok(samples.length >= 30, `${samples.length} samples at tier 3`);
-    for (const s of samples) {
-      assert.equal(s.background, BG[s.zone], JSON.stringify(s));
-      assert.equal(s.transform, "none");
-    }
+    const steady = settled(samples);
+    assert.ok(steady.length >= 30, `${steady.length} samples in a steady zone`);
+    for (const s of steady) assert.equal(s.background, BG[s.zone], JSON.stringify(s));
+    for (const s of samples) assert.equal(s.transform, "none", JSON.stringify(s));
     const shadows = [...new Set(samples.map((s) => s.shadow))];
     assert.equal(shadows.length, 1, shadows.join(" | "));
     assert.match(shadows[0], /rgb\(255, 23, 68\) 0px 0px 0px 2px inset/);
