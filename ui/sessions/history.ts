@@ -75,16 +75,28 @@ export function readSessionHistory(storage: Storage = localStorage): SessionReco
   return readStored(storage).records;
 }
 
-export function appendSessionRecord(record: SessionRecord, storage: Storage = localStorage): void {
+/** Adds the record to the stored history; false when storage refused it. */
+export function appendSessionRecord(
+  record: SessionRecord,
+  storage: Storage = localStorage,
+): boolean {
   const { records, damaged } = readStored(storage);
   records.push(pick(record));
   const kept = records.slice(-HISTORY_CAP);
+  if (damaged !== null) {
+    try {
+      // Records that could not be read are not ours to destroy: the user may still recover them.
+      storage.setItem(HISTORY_BACKUP_KEY, damaged);
+    } catch {
+      // A full store refuses the copy, while the history itself, which replaces the damaged
+      // text, may still fit: were it skipped too, every later session would be lost the same way.
+    }
+  }
   try {
-    // Records that could not be read are not ours to destroy: the user may still recover them.
-    if (damaged !== null) storage.setItem(HISTORY_BACKUP_KEY, damaged);
     storage.setItem(HISTORY_KEY, JSON.stringify(kept));
+    return true;
   } catch {
-    // Storage full or refused: the session is simply not kept.
+    return false;
   }
 }
 
@@ -98,17 +110,22 @@ export type Trend = "improving" | "declining" | "stable";
 
 export const TREND_MARGIN = 3;
 
-const mean = (xs: readonly number[]) => xs.reduce((a, b) => a + b, 0) / xs.length;
+const sum = (xs: readonly number[]) => xs.reduce((a, b) => a + b, 0);
 
 /** Trend of the last three scores against the three before, and their rounded mean. */
 export function scoreTrend(scores: readonly number[]): { trend: Trend; average: number } {
   if (scores.length === 0) return { trend: "stable", average: 0 };
   const recent = scores.slice(-3);
   const earlier = scores.slice(-6, -3);
-  const p = mean(recent);
-  const m = earlier.length > 0 ? mean(earlier) : p;
-  const trend = p > m + TREND_MARGIN ? "improving" : p < m - TREND_MARGIN ? "declining" : "stable";
-  return { trend, average: roundHalfUp(p) };
+  const average = roundHalfUp(sum(recent) / recent.length);
+  if (earlier.length === 0) return { trend: "stable", average };
+  // The means compared as whole numbers: means of three scores are thirds, and in floating
+  // point a difference of exactly the margin would fall to either side.
+  const p = sum(recent) * earlier.length;
+  const m = sum(earlier) * recent.length;
+  const margin = TREND_MARGIN * recent.length * earlier.length;
+  const trend = p > m + margin ? "improving" : p < m - margin ? "declining" : "stable";
+  return { trend, average };
 }
 
 export const SPARK_WIDTH = 200;

@@ -173,6 +173,9 @@ describe("scoreTrend", () => {
     ["90, 90, 90, 80, 80, 85", [90, 90, 90, 80, 80, 85], "declining", 82],
     ["within the 3-point margin", [50, 50, 50, 53, 53, 53], "stable", 53],
     ["only the six newest count", [0, 0, 50, 50, 50, 50, 50, 50], "stable", 50],
+    // Means of thirds exactly the margin apart, which floating point tips to either side.
+    ["exactly 3 above", [61, 62, 62, 64, 65, 65], "stable", 65],
+    ["exactly 3 below", [65, 66, 66, 62, 63, 63], "stable", 63],
   ])("%s", (_name, scores, trend, average) => {
     expect(scoreTrend(scores)).toEqual({ trend, average });
   });
@@ -195,6 +198,27 @@ describe("sparkline", () => {
     expect(sparkline([80])).toBeNull();
   });
 });
+
+/** A store that, like a browser's, refuses a write that would take it past `quota` characters. */
+function quotaStorage(quota: number): Storage {
+  const items = new Map<string, string>();
+  const size = () => [...items].reduce((n, [k, v]) => n + k.length + v.length, 0);
+  return {
+    get length() {
+      return items.size;
+    },
+    clear: () => items.clear(),
+    getItem: (k) => items.get(k) ?? null,
+    key: (i) => [...items.keys()][i] ?? null,
+    removeItem: (k) => void items.delete(k),
+    setItem(k, v) {
+      const old = items.get(k);
+      if (size() - (old === undefined ? 0 : k.length + old.length) + k.length + v.length > quota)
+        throw new DOMException("full", "QuotaExceededError");
+      items.set(k, String(v));
+    },
+  };
+}
 
 describe("session history storage", () => {
   beforeEach(() => localStorage.clear());
@@ -257,6 +281,22 @@ describe("session history storage", () => {
     appendSessionRecord(rec(62));
     expect(readSessionHistory().map((r) => r.score)).toEqual([60, 61, 62]);
     expect(localStorage.getItem(HISTORY_BACKUP_KEY)).toBe(text);
+  });
+
+  it("a full store that refuses the damaged text's copy still takes the history that replaces it", () => {
+    const damaged = "x".repeat(2000);
+    const storage = quotaStorage(damaged.length + 400);
+    storage.setItem(HISTORY_KEY, damaged);
+    expect(appendSessionRecord(rec(50), storage)).toBe(true);
+    expect(readSessionHistory(storage)).toEqual([rec(50)]);
+    expect(appendSessionRecord(rec(51), storage)).toBe(true);
+    expect(readSessionHistory(storage).map((r) => r.score)).toEqual([50, 51]);
+  });
+
+  it("reports a history the store refuses", () => {
+    const storage = quotaStorage(50);
+    expect(appendSessionRecord(rec(50), storage)).toBe(false);
+    expect(readSessionHistory(storage)).toEqual([]);
   });
 
   it("stores only the five fields", () => {

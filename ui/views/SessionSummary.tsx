@@ -9,7 +9,7 @@ import { roundHalfUp } from "../engine/loudness";
 import { monitorStore } from "../engine/monitorStore";
 import { getCurrentZoneTable } from "../engine/zones";
 import { RichText } from "../i18n/RichText";
-import { formatMinSec, readSessionHistory, type SessionRecord } from "../sessions/history";
+import { formatMinSec, type SessionRecord } from "../sessions/history";
 import {
   TARGET_PERCENT,
   deltaColor,
@@ -23,7 +23,7 @@ import {
   suggestGoal,
   zoneShare,
 } from "../sessions/score";
-import { recordSessionOnce } from "../sessions/summaryRecord";
+import { summaryHistory } from "../sessions/summaryRecord";
 import { SponsorCard, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
 import "./SessionSummary.css";
@@ -49,10 +49,7 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
   const { t } = useTranslation();
   // The counters do not move while stopped; the limit is the only field this card changes.
   const [s] = useState(() => monitorStore.getState());
-  const [history] = useState<SessionRecord[]>(() => {
-    recordSessionOnce(s, new Date());
-    return readSessionHistory();
-  });
+  const [history] = useState<SessionRecord[]>(() => summaryHistory(s, new Date()));
   const threshold = useMonitor((st) => st.threshold);
   const [slider, setSlider] = useState(threshold);
   const [copied, setCopied] = useState(false);

@@ -107,6 +107,27 @@ describe("SessionSummary", () => {
     expect(screen.getByText("-12 vs last")).toBeTruthy();
   });
 
+  it("compares with the stored sessions when storage refuses this one, also when shown again", () => {
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify([rec(40, { durationSeconds: 100 }), rec(90, { durationSeconds: 600 })]),
+    );
+    const refuse = vi.spyOn(localStorage, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    try {
+      const view = stopAndShow({ ...session605, sessionSeconds: 600 });
+      expect(screen.getByText("+10 vs last")).toBeTruthy();
+      expect(screen.getByText("=s")).toBeTruthy();
+      view.unmount();
+      render(<SessionSummary onClose={() => {}} />);
+      expect(screen.getByText("+10 vs last")).toBeTruthy();
+    } finally {
+      refuse.mockRestore();
+    }
+    expect(readSessionHistory().map((r) => r.score)).toEqual([40, 90]);
+  });
+
   describe("with a fake clock", () => {
     beforeEach(() => vi.useFakeTimers());
     afterEach(() => vi.useRealTimers());
