@@ -70,8 +70,12 @@ const MAX_URL = 2048;
 const text = (v: unknown, max: number, required = true): v is string =>
   typeof v === "string" && v.length <= max && (!required || v.trim().length > 0);
 
+/** What the host agrees to open as a web page; a sponsor shown with any other link would do
+ * nothing when clicked. */
+const HOST_OPENS = /^https?:\/\/\w./;
+
 function webAddress(v: unknown): v is string {
-  if (!text(v, MAX_URL)) return false;
+  if (!text(v, MAX_URL) || !HOST_OPENS.test(v)) return false;
   try {
     const u = new URL(v);
     return (u.protocol === "https:" || u.protocol === "http:") && u.hostname !== "";

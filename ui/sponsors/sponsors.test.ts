@@ -58,6 +58,10 @@ describe("checkSponsor drops records a view could not show safely", () => {
     ["a relative url", { url: "/ads" }],
     ["a javascript: url", { url: "javascript:alert(1)" }],
     ["a file url", { url: "file:///etc/passwd" }],
+    // valid addresses that the host refuses to open, so a click would do nothing
+    ["an upper-case scheme", { url: "HTTPS://example.com/" }],
+    ["a leading space", { url: " https://example.com/" }],
+    ["an IPv6 host", { url: "http://[::1]/" }],
     ["contextZones not a list", { contextZones: "GOOD" }],
     ["a text priority", { priority: "1" }],
     ["an infinite priority", { priority: Infinity }],
@@ -298,6 +302,17 @@ describe("sponsor clicks", () => {
   ])("reading %s", (_n, text, counts) => {
     localStorage.setItem(CLICKS_KEY, text);
     expect(readSponsorClicks()).toEqual(counts);
+  });
+
+  it("counts an id that names an object's prototype like any other", () => {
+    recordSponsorClick("__proto__");
+    recordSponsorClick("a");
+    recordSponsorClick("__proto__");
+    expect(localStorage.getItem(CLICKS_KEY)).toBe('{"__proto__":2,"a":1}');
+    expect(Object.entries(readSponsorClicks())).toEqual([
+      ["__proto__", 2],
+      ["a", 1],
+    ]);
   });
 
   it("leaves an unreadable record in place", () => {
