@@ -56,6 +56,7 @@ const PSS_GOAL_MB = 250;
 // that chooses what the page redraws (none: the window hidden), what that is, and the
 // program's phase whose goal it bounds.
 const FLOOR_BIN = process.env.TONVELA_FLOOR_BIN;
+const BARE_BIN = process.env.TONVELA_BARE_BIN;
 const FLOOR_PHASES = [
   {
     phase: "reads only",
@@ -325,6 +326,29 @@ async function startMonitoring(env, win) {
 // reports drawing into it, and both sides read the same monotonic clock. Nothing else looks
 // for the window until then, as every look would take CPU from the start being timed.
 async function timeToFirstPaint(env) {
+  const watcher = await paintWatcher(env);
+  const app = await env.launch([], {}, { shown: watcher.exited });
+  const ms = paintedAt(watcher) - Number(app.startedAt) / 1e6;
+  await env.clickTray("Quit");
+  await app.exited;
+  return ms;
+}
+
+// The same for the bare web view (scripts/bare-view.c), which has no tray to quit from.
+async function timeBareViewToFirstPaint(env) {
+  const watcher = await paintWatcher(env);
+  const startedAt = process.hrtime.bigint();
+  const view = env.spawn(BARE_BIN, []);
+  await Promise.race([watcher.exited, view.exited]);
+  if (view.exitCode !== null)
+    throw new Error(`the bare web view ended: ${view.output}`);
+  const ms = paintedAt(watcher) - Number(startedAt) / 1e6;
+  view.kill("SIGTERM");
+  await view.exited;
+  return ms;
+}
+
+async function paintWatcher(env) {
   const watcher = env.spawn("/usr/bin/python3", [
     X11_PY,
     "firstpaint",
@@ -332,13 +356,12 @@ async function timeToFirstPaint(env) {
     "16",
   ]);
   await waitFor("the paint watcher", () => watcher.output.startsWith("ready"));
-  const app = await env.launch([], {}, { shown: watcher.exited });
-  const { at } = JSON.parse(watcher.output.split("\n")[1]);
-  const ms = at * 1000 - Number(app.startedAt) / 1e6;
-  await env.clickTray("Quit");
-  await app.exited;
-  return ms;
+  return watcher;
 }
+
+/** When the watcher saw the first painted frame, in milliseconds on the monotonic clock. */
+const paintedAt = (watcher) =>
+  JSON.parse(watcher.output.split("\n")[1]).at * 1000;
 
 // Every launch opens on the calibration wizard; its first screen's only controls are Next and
 // Skip Setup, so two Tabs and Return skip it, as a keyboard user would. Where the focus starts
@@ -380,36 +403,50 @@ const median = (xs) => {
   return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 };
 
+const startsText = (paints) =>
+  `first start ${paints[0].toFixed(0)} ms, warm starts median ` +
+  `${median(paints.slice(1)).toFixed(0)} ms (${paints
+    .slice(1)
+    .map((p) => p.toFixed(0))
+    .join(", ")})`;
+
 // The report's line on the timed starts, and whether the warm starts meet the goal.
 function paintReport(paints) {
-  const warm = median(paints.slice(1));
-  const met = warm <= FIRST_PAINT_GOAL_MS;
+  const met = median(paints.slice(1)) <= FIRST_PAINT_GOAL_MS;
   const line =
-    `Start to the wizard's first painted frame: first start ${paints[0].toFixed(0)} ms, ` +
-    `warm starts median ${warm.toFixed(0)} ms (${paints
-      .slice(1)
-      .map((p) => p.toFixed(0))
-      .join(", ")}; goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${met ? "yes" : "NO"})`;
+    `Start to the wizard's first painted frame: ${startsText(paints)}; ` +
+    `goal ≤ ${FIRST_PAINT_GOAL_MS} ms: ${met ? "yes" : "NO"}`;
   return { line, met };
 }
 
-async function timeStarts(env) {
+const bareReport = (paints) =>
+  `Start of a bare web view showing a static page (scripts/bare-view.c) to its first painted ` +
+  `frame, the least any start of a page costs here: ${startsText(paints)}`;
+
+async function timeStarts(env, time = timeToFirstPaint, what = "the wizard") {
   // The first launch fills the caches; the later ones are the warm starts.
   const paints = [];
   for (let i = 0; i < Number(opt.launches); i++) {
-    paints.push(await timeToFirstPaint(env));
+    paints.push(await time(env));
     console.error(
-      `  start ${i + 1}: first frame of the wizard after ${paints.at(-1).toFixed(0)} ms`,
+      `  start ${i + 1}: first frame of ${what} after ${paints.at(-1).toFixed(0)} ms`,
     );
   }
   return paints;
 }
 
+const timeBareStarts = (env) =>
+  opt.floor && Number(opt.launches) > 1
+    ? timeStarts(env, timeBareViewToFirstPaint, "the bare web view")
+    : null;
+
 const env = await Env.start({ display: Number(opt.display), audio: true });
 try {
   if (STARTUP_ONLY) {
     const paints = await timeStarts(env);
+    const barePaints = await timeBareStarts(env);
     if (paints.length > 1) console.log(paintReport(paints).line);
+    if (barePaints) console.log(bareReport(barePaints));
     process.exitCode = paints.length > 1 && !paintReport(paints).met ? 1 : 0;
   } else {
     await measurePhases(env);
@@ -440,6 +477,7 @@ async function measurePhases(env) {
   await env.xdotool("windowmove", pavuWin, 600, 40); // beside the program, not over it
 
   const paints = await timeStarts(env);
+  const barePaints = await timeBareStarts(env);
 
   const { app, win } = await launchPastWizard(env, appVars);
   // Whose CPU the windows count; the reference page takes the program's place at the end.
@@ -611,6 +649,7 @@ async function measurePhases(env) {
     allMet &&= met;
     out(line);
   }
+  if (barePaints) out(bareReport(barePaints));
   for (const [name, d] of Object.entries(drawn)) {
     const [, , w, h] = d.largest;
     out(

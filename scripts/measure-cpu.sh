@@ -23,7 +23,9 @@
 #   --launches N        starts timed to the wizard's first painted frame before the phases;
 #                       the first fills the caches, the others are the warm starts (default 6)
 #   --floor             after the program, measure the reference page (ui/bench/floor, built
-#                       into build/floor): the least any page costs for each phase here
+#                       into build/floor): the least any page costs for each phase here; and
+#                       after the program's timed starts, as many of a bare web view showing a
+#                       static page (scripts/bare-view.c): the least any start costs here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,12 +56,16 @@ if [ -z "$bin" ]; then
 fi
 
 floor_bin=""
+bare_bin=""
 if [ -n "$floor" ]; then
   cmake -S . -B build/floor -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVELA_BUILD_TESTS=OFF \
     -DTONVELA_UI_ROOT=bench/floor >&2
   cmake --build build/floor >&2
   floor_bin="$(realpath build/floor/src/tonvela)"
+  # shellcheck disable=SC2046 # pkg-config gives several words on purpose
+  cc -O2 -o build/floor/bare-view scripts/bare-view.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+  bare_bin="$(realpath build/floor/bare-view)"
 fi
 
-TONVELA_BIN="$(realpath "$bin")" TONVELA_FLOOR_BIN="$floor_bin" \
+TONVELA_BIN="$(realpath "$bin")" TONVELA_FLOOR_BIN="$floor_bin" TONVELA_BARE_BIN="$bare_bin" \
   exec node scripts/measure-cpu.mjs "${args[@]}"
