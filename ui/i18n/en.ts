@@ -41,6 +41,7 @@ export const en = {
   mic: {
     label: "Mic:",
     device: "Microphone",
+    unavailable: "Unavailable microphone",
   },
   breathing: {
     inhale: "Breathe in",

@@ -43,6 +43,7 @@ export const es: TranslationTable = {
   mic: {
     label: "Mic:",
     device: "Micrófono",
+    unavailable: "Micrófono no disponible",
   },
   breathing: {
     inhale: "Inhala",

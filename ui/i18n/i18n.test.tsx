@@ -17,7 +17,7 @@ const KEYS: Record<string, string[]> = {
   stats: ["session", "peak", "tooLoud", "streak", "bestStreak", "duration"],
   threshold: ["limit"],
   wave: ["limit"],
-  mic: ["label", "device"],
+  mic: ["label", "device", "unavailable"],
   breathing: ["inhale", "exhale", "hint", "cyclesLeft", "cyclesLeft_other", "skip"],
   microRest: ["title", "text", "dismiss"],
   calibration: [
@@ -84,9 +84,9 @@ describe("translation tables", () => {
   it.each([
     ["en", en],
     ["es", es],
-  ])("%s holds exactly the 133 keys, each with its placeholders and markers", (_lang, table) => {
+  ])("%s holds exactly the 134 keys, each with its placeholders and markers", (_lang, table) => {
     const flat = flatten(table);
-    expect(flat.size).toBe(133);
+    expect(flat.size).toBe(134);
     expect([...flat.keys()].sort()).toEqual([...EXPECTED_KEYS].sort());
     for (const [key, text] of flat) {
       expect(text.trim(), key).not.toBe("");

@@ -1,6 +1,7 @@
 // The drop-down of audio inputs. Device names are only reported once the user has granted
 // microphone access, so access is asked for (and its stream dropped at once) only when the
-// first listing comes back without names. Shown only when there is a choice to make.
+// first listing comes back without names. Shown only when there is a choice to make, which
+// includes a saved device that is no longer there: the user must be able to pick another.
 
 import { useEffect, useId, useState, type ChangeEvent } from "react";
 import { useTranslation } from "react-i18next";
@@ -68,7 +69,14 @@ export function MicSelector({ selectedId, onChoose, disabled = false }: MicSelec
     };
   }, []);
 
-  if (inputs.length <= 1) return null;
+  // An unplugged saved device stands first, as what is chosen now, so that every device present
+  // can be picked (a drop-down reports no choice of the item it already shows), also when only
+  // one is left. Starting still asks for the missing one: no other device is taken unasked.
+  const missing =
+    selectedId !== "default" &&
+    inputs.length > 0 &&
+    !inputs.some((input) => input.deviceId === selectedId);
+  if (inputs.length <= 1 && !missing) return null;
   return (
     <div className="mic-selector">
       <label className="mic-selector__label" htmlFor={id}>
@@ -81,6 +89,11 @@ export function MicSelector({ selectedId, onChoose, disabled = false }: MicSelec
         disabled={disabled}
         onChange={(e: ChangeEvent<HTMLSelectElement>) => onChoose(e.currentTarget.value)}
       >
+        {missing && (
+          <option value={selectedId} disabled>
+            {t("mic.unavailable")}
+          </option>
+        )}
         {inputs.map((input, i) => (
           <option key={input.deviceId} value={input.deviceId}>
             {input.label || `${t("mic.device")} ${i + 1}`}

@@ -170,16 +170,30 @@ describe("MicSelector filling", () => {
     expect(container.innerHTML).toBe("");
   });
 
-  it("shows its first item while the selected device is missing, and the store keeps the id", async () => {
-    fakeMediaDevices(TWO).grant();
-    monitorStore.getState().setSelectedMic("unplugged");
-    render(<MicSelector selectedId="unplugged" onChoose={chooseMicrophone} />);
-    await settle();
-    expect(select()!.value).toBe("mic-a");
-    expect(select()!.selectedIndex).toBe(0);
-    expect(monitorStore.getState().selectedMic).toBe("unplugged");
-    expect(invokeHost).not.toHaveBeenCalled();
-  });
+  it.each([
+    ["two inputs", TWO, ["mic-a", "mic-b"]],
+    ["a single input", [TWO[0]!], []],
+  ])(
+    "with %s, a missing saved device shows as unavailable and every input present can be chosen",
+    async (_name, devices, afterChoice) => {
+      fakeMediaDevices(devices).grant();
+      monitorStore.getState().setSelectedMic("unplugged");
+      render(<MicSelector selectedId="unplugged" onChoose={chooseMicrophone} />);
+      await settle();
+      expect(options()[0]).toEqual(["unplugged", "Unavailable microphone"]);
+      expect(select()!.value).toBe("unplugged");
+      expect(monitorStore.getState().selectedMic).toBe("unplugged");
+      expect(invokeHost).not.toHaveBeenCalled();
+      fireEvent.change(select()!, { target: { value: "mic-a" } });
+      expect(monitorStore.getState().selectedMic).toBe("mic-a");
+      expect(invokeHost).toHaveBeenCalledOnce();
+      // Once a present device is chosen, the unavailable entry goes, and one input is no choice.
+      cleanup();
+      render(<MicSelector selectedId="mic-a" onChoose={chooseMicrophone} />);
+      await settle();
+      expect(options().map((o) => o[0])).toEqual(afterChoice);
+    },
+  );
 
   it("is disabled when asked to be", async () => {
     fakeMediaDevices(TWO).grant();
