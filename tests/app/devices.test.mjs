@@ -106,8 +106,31 @@ test("a second microphone shows the selector at once; choosing it saves it and m
     await waitFor("the selector after Stop", async () => (await options(driver))?.length === 2);
   }
 
+  // The saved microphone unplugged: the selector stays and names it unavailable, so that the
+  // one left can be chosen; once it is, one microphone is no choice and the selector goes.
+  const byName = (name) => listed.find((option) => nameOf(option) === name);
+  const [kept, unplugged] = [byName("tonvela_mic"), byName("tonvela_mic2")];
+  if ((await env.readConfig())?.selected_mic !== unplugged.value) {
+    await driver.click(`option[value=${JSON.stringify(unplugged.value)}]`);
+    await waitFor(
+      "the second microphone saved",
+      async () => (await env.readConfig())?.selected_mic === unplugged.value,
+    );
+  }
   await second.remove();
-  await waitFor("the selector gone with the second microphone", async () => {
+  await waitFor("the saved microphone shown as unavailable, then the one left", async () => {
+    const now = await options(driver);
+    return (
+      JSON.stringify(now) ===
+      JSON.stringify([{ value: unplugged.value, text: "Unavailable microphone" }, kept])
+    );
+  });
+  await driver.click(`option[value=${JSON.stringify(kept.value)}]`);
+  await waitFor(
+    "the microphone left saved",
+    async () => (await env.readConfig())?.selected_mic === kept.value,
+  );
+  await waitFor("the selector gone with one microphone left", async () => {
     return (await options(driver)) === null;
   });
   captures.stop();

@@ -83,6 +83,10 @@ export function MicSelector({ selectedId, onChoose, disabled = false }: MicSelec
         {t("mic.label")}
       </label>
       <select
+        // A new element for each new list: the engine fires a choice only for an item other than
+        // the one its element last reported, counted by position, and a list that changed under
+        // it (a device unplugged) can put another device at that position.
+        key={`${missing ? selectedId : ""}\n${inputs.map((input) => input.deviceId).join("\n")}`}
         id={id}
         className="mic-selector__select"
         value={selectedId}
