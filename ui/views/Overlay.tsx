@@ -1,7 +1,8 @@
 // A modal layer above everything else: the dimmed window with one card in its middle. A click
 // on the dimmed area closes it; a click anywhere inside the card never does.
 
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
+import { useModalFocus } from "./modalFocus";
 import { useOwnClick } from "./pressOrigin";
 
 export interface OverlayProps {
@@ -13,6 +14,8 @@ export interface OverlayProps {
 }
 
 export function Overlay({ onClose, cardClassName, label, children }: OverlayProps) {
+  const card = useRef<HTMLDivElement>(null);
+  useModalFocus(card);
   // A press in the card released on the dimmed area (a drag out of a toggle, a selection) is
   // the card's, and closes nothing; clicks in the card have the card's content as their target.
   const layerClick = useOwnClick(
@@ -24,6 +27,8 @@ export function Overlay({ onClose, cardClassName, label, children }: OverlayProp
   return (
     <div className="overlay overlay--top" {...layerClick}>
       <div
+        ref={card}
+        tabIndex={-1}
         className={cardClassName ? `overlay-card ${cardClassName}` : "overlay-card"}
         role="dialog"
         aria-modal="true"

@@ -24,6 +24,7 @@ import {
   zoneShare,
 } from "../sessions/score";
 import { summaryHistory } from "../sessions/summaryRecord";
+import { useModalFocus } from "./modalFocus";
 import { SponsorCard, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
 import "./SessionSummary.css";
@@ -56,6 +57,8 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
   const saveTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const rotation = useSponsorRotation();
+  const card = useRef<HTMLDivElement>(null);
+  useModalFocus(card);
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
 
   const seconds = s.sessionSeconds;
@@ -118,7 +121,14 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
 
   return (
     <div className="overlay overlay--summary" data-testid="session-summary">
-      <div className="overlay-card summary" role="dialog" aria-label={t("summary.title")}>
+      <div
+        ref={card}
+        tabIndex={-1}
+        className="overlay-card summary"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("summary.title")}
+      >
         <h2 className="summary__title">{t("summary.title")}</h2>
         <div className="summary__score-block">
           <div className="summary__score" style={{ color }} data-testid="summary-score">

@@ -80,6 +80,7 @@ describe("SessionSummary", () => {
     expect(screen.queryByText(/vs last/)).toBeNull();
     expect(screen.queryByText(/s$/, { selector: ".summary__delta" })).toBeNull();
     expect(screen.getByText("78")).toBeTruthy(); // the peak, rounded
+    expect(document.activeElement).toBe(screen.getByRole("dialog"));
   });
 
   it("shows differences to the previous session, and Done then another stop stores a combined third", () => {
