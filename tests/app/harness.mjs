@@ -862,6 +862,14 @@ export class Driver {
 export const buttonByText = (label) =>
   `[...document.querySelectorAll("button")].find((b) => b.textContent === ${JSON.stringify(label)})`;
 
+// The page's first frame is in the window: by then the page has set up what the tray's entries
+// run (a tray "Mini Mode" before that does nothing, and is not repeated).
+export function pageDrawn(env, app) {
+  return waitFor("the page drawn", async () => (await env.windowColours(app.window.id)).count > 1, {
+    timeout: 30000,
+  });
+}
+
 // Leaves the calibration wizard that every launch begins with, as a user does who skips setup,
 // and waits for the main view.
 export async function skipSetup(driver) {

@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import { access, mkdir, readdir, readFile, symlink, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { BIN, Env, launchWithDriver, waitFor } from "./harness.mjs";
+import { BIN, Env, launchWithDriver, pageDrawn, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const DISPLAY = 44;
@@ -44,6 +44,7 @@ test("a second start presents the running window, hidden or as the mini bar, and
   for (const layout of ["normal", "mini bar"]) {
     if (layout === "mini bar") {
       // The page publishes its switch once it has loaded; the tray runs it.
+      await pageDrawn(env, app);
       await env.clickTray("Mini Mode");
       await waitFor("the mini bar", async () => (await env.geometry(id)).width === 280, {
         timeout: 30000,

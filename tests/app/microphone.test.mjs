@@ -200,7 +200,12 @@ test("without WebDriver, the program itself grants its page the microphone", asy
     await env.xdotool("mousemove", 0, 0);
     return painted(warmStart);
   });
-  assert.equal(await env.captureStreams(), 0, "the warm-up does not capture");
+  // The selector's short capture for the names may reach the audio daemon only now, and end
+  // soon after; a warm-up that captured would hold its stream, and this would time out.
+  await waitFor(
+    "no capture held during the warm-up",
+    async () => captures.closed() >= captures.opened() && (await env.captureStreams()) === 0,
+  );
   await clickAt(warmStart);
   await env.xdotool("mousemove", 0, 0);
   // The warm-up's Start button gives way to Pause only once capture is open (a refused

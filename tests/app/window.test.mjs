@@ -7,7 +7,7 @@ import { access, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { BIN, SCREEN, envForTest, waitFor } from "./harness.mjs";
+import { BIN, SCREEN, envForTest, pageDrawn, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
@@ -54,12 +54,6 @@ async function hide(env, app) {
 
 // The page has drawn itself: its script has run (the page's root is empty until it does), so
 // the switch that the tray's script calls is published.
-function pageDrawn(env, app) {
-  return waitFor("the page drawn", async () => (await env.windowColours(app.window.id)).count > 1, {
-    timeout: 30000,
-  });
-}
-
 // What the window shows stays on screen until it is drawn again: hiding and showing it makes
 // GTK draw it from what the web view holds now.
 async function redraw(env, app) {
@@ -243,7 +237,8 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     // which lifts the bar's size limits, as it happens.
     const clickQuit = await env.trayClicker("Quit");
     const watcher = await env.watchGeometry(app.window.id);
-    const destroyed = watcher.next("the window destroyed", (e) => e.destroyed);
+    // Its timer runs from here, through the tray click, the restore and Quit.
+    const destroyed = watcher.next("the window destroyed", (e) => e.destroyed, 60000);
     const lifted = watcher.next("the restore under way", (e) => e.hints?.[1][0] === 0);
     await env.clickTray("Mini Mode");
     await lifted;

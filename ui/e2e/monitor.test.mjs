@@ -129,7 +129,7 @@ describe("live level from a fake microphone", () => {
   for (const amplitude of [0.02, 0.25]) {
     it(`a steady 1 kHz sine at amplitude ${amplitude} reads the level the analyser model predicts`, async () => {
       // Longer than the measurement: Chromium's fake capture clicks where the file loops.
-      await withMic(`sine-${amplitude}`, [sine(1000, amplitude, 10)], async (browser) => {
+      await withMic(`sine-${amplitude}`, [sine(1000, amplitude, 30)], async (browser) => {
         const page = await openPage(browser, server.url, { media: { raw: true } });
         await watchReads(page);
         await start(page);
