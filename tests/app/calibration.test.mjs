@@ -24,7 +24,8 @@ test("a steady tone while calibrating reads the predicted level, and Use This Se
   const tone = await env.playTone({ frequency: 1000, volume: amplitude, seconds: 60 });
   let figures;
   try {
-    assert.equal(await heading(driver), "Welcome to Tonvela");
+    // The page draws its first view once its fonts are in, which can be after it has loaded.
+    await waitFor("the wizard's first screen", async () => (await heading(driver)) === "Welcome to Tonvela");
     await press(driver, "Next", "How Calibration Works");
     await press(driver, "Next", "Vocal Warm-Up");
     await press(driver, "Skip", "Speak Normally...");

@@ -870,6 +870,20 @@ export function pageDrawn(env, app) {
   });
 }
 
+// What `read` finds on screen once the page has drawn what it has laid out: after two of its
+// display frames, and two reads that agree (the window's process puts a frame on screen after the
+// page has drawn it).
+export async function steadyPixel(driver, read) {
+  await driver.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)))");
+  let last = await read();
+  return waitFor("a steady picture", async () => {
+    const now = await read();
+    const same = now === last;
+    last = now;
+    return same && now;
+  });
+}
+
 // Leaves the calibration wizard that every launch begins with, as a user does who skips setup,
 // and waits for the main view.
 export async function skipSetup(driver) {

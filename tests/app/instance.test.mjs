@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import { access, mkdir, readdir, readFile, symlink, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { BIN, Env, launchWithDriver, pageDrawn, waitFor } from "./harness.mjs";
+import { BIN, Env, launchWithDriver, pageDrawn, steadyPixel, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const DISPLAY = 44;
@@ -145,17 +145,21 @@ test("a page crash in mini mode brings the page back in the normal window", asyn
   const id = window.id;
   // A spot of the page's first view and its colour there, to know the page when it is back
   // (the crash ends the WebDriver session, so the page can only be seen on screen).
-  const spot = await driver.execute(`
-    const r = [...document.querySelectorAll("button")].find((b) => b.textContent === "Next")
-      .getBoundingClientRect();
-    return { x: Math.round(r.x + 8), y: Math.round(r.y + r.height / 2) };`);
+  // The page draws its first view once its fonts are in, which can be after it has loaded.
+  const spot = await waitFor("the wizard's Next button", () =>
+    driver.execute(`
+      const b = [...document.querySelectorAll("button")].find((b) => b.textContent === "Next");
+      if (!b) return null;
+      const r = b.getBoundingClientRect();
+      return { x: Math.round(r.x + 8), y: Math.round(r.y + r.height / 2) };`),
+  );
   const pixelAtSpot = async () => {
     // The pointer away from the window, so that no hover changes the colour.
     await env.xdotool("mousemove", 0, 0);
     const g = await env.geometry(id);
     return JSON.stringify(await env.pixel(g.x + spot.x, g.y + spot.y));
   };
-  const painted = await pixelAtSpot();
+  const painted = await steadyPixel(driver, pixelAtSpot);
   await driver.execute("window.__toggleMiniMode()");
   await waitFor("the mini bar", async () => {
     const g = await env.geometry(id);

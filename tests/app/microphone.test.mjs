@@ -14,6 +14,7 @@ import {
   buttonByText,
   launchWithDriver,
   skipSetup,
+  steadyPixel,
   startMonitoring,
   waitFor,
 } from "./harness.mjs";
@@ -120,7 +121,8 @@ test("without WebDriver, the program itself grants its page the microphone", asy
         [dx ?? null],
       ),
     );
-    return { ...at, painted: await env.pixel(driven.x + at.x, driven.y + at.y) };
+    const read = async () => JSON.stringify(await env.pixel(driven.x + at.x, driven.y + at.y));
+    return { ...at, painted: JSON.parse(await steadyPixel(driver, read)) };
   };
   // The wizard's first screen is taller than the window: its card scrolls, and its buttons are
   // at the end.
