@@ -121,6 +121,10 @@ test("the page's own shortcuts from another client: Ctrl+Shift+M switches mini m
     driver.execute(`return !window.__stale && document.readyState === "complete"`),
   );
   await skipSetup(driver);
+  // Leaving the bar focused the program's window. A press that the reloaded page has not yet
+  // grabbed must reach the other client, or it would not be seen and pressed again.
+  await env.xdotool("windowfocus", other.window);
+  await waitFor("the other client focused", async () => (await env.focusedWindow()) === other.window);
   await pressUntil(
     env,
     other,
