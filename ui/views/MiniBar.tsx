@@ -18,7 +18,6 @@ import {
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
 import { leaveMiniMode, requestMiniBarHeight } from "../engine/miniMode";
-import { useOwnClick } from "./pressOrigin";
 import { monitorStore } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
@@ -32,6 +31,7 @@ import {
   stripGlow,
 } from "./miniBarLook";
 import { MiniRowTimer } from "./miniRowTimer";
+import { useOwnClick } from "./pressOrigin";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
 import "./MiniBar.css";

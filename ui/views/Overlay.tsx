@@ -1,19 +1,31 @@
-// A modal layer above everything else: the dimmed window with one card in its middle. A click
-// on the dimmed area closes it; a click anywhere inside the card never does.
+// A modal layer: the dimmed window with one card in its middle, which holds the keyboard focus
+// while it shows. A click on the dimmed area closes it; a click anywhere inside the card never
+// does.
 
 import { useRef, type ReactNode } from "react";
 import { useModalFocus } from "./modalFocus";
 import { useOwnClick } from "./pressOrigin";
 
 export interface OverlayProps {
+  /** Without it, a click on the dimmed area does nothing. */
   onClose?: () => void;
+  /** "top" above everything else; "summary" below the top ones. */
+  layer?: "top" | "summary";
+  "data-testid"?: string;
   /** Extra class of the card, for its width and height. */
   cardClassName?: string;
   label: string;
   children: ReactNode;
 }
 
-export function Overlay({ onClose, cardClassName, label, children }: OverlayProps) {
+export function Overlay({
+  onClose,
+  layer = "top",
+  "data-testid": testId,
+  cardClassName,
+  label,
+  children,
+}: OverlayProps) {
   const card = useRef<HTMLDivElement>(null);
   useModalFocus(card);
   // A press in the card released on the dimmed area (a drag out of a toggle, a selection) is
@@ -25,7 +37,7 @@ export function Overlay({ onClose, cardClassName, label, children }: OverlayProp
     },
   );
   return (
-    <div className="overlay overlay--top" {...layerClick}>
+    <div className={`overlay overlay--${layer}`} data-testid={testId} {...layerClick}>
       <div
         ref={card}
         tabIndex={-1}

@@ -24,7 +24,7 @@ import {
   zoneShare,
 } from "../sessions/score";
 import { summaryHistory } from "../sessions/summaryRecord";
-import { useModalFocus } from "./modalFocus";
+import { Overlay } from "./Overlay";
 import { SponsorCard, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
 import "./SessionSummary.css";
@@ -57,8 +57,6 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
   const saveTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const rotation = useSponsorRotation();
-  const card = useRef<HTMLDivElement>(null);
-  useModalFocus(card);
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
 
   const seconds = s.sessionSeconds;
@@ -120,111 +118,107 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
   };
 
   return (
-    <div className="overlay overlay--summary" data-testid="session-summary">
-      <div
-        ref={card}
-        tabIndex={-1}
-        className="overlay-card summary"
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("summary.title")}
-      >
-        <h2 className="summary__title">{t("summary.title")}</h2>
-        <div className="summary__score-block">
-          <div className="summary__score" style={{ color }} data-testid="summary-score">
-            {score}
-          </div>
-          <div className="summary__band" style={{ color }}>
-            {t(scoreLabel(score))}
-          </div>
-          {prev && (
-            <div className="summary__vs" style={{ color: deltaColor(score - prev.score) }}>
-              {deltaText(score - prev.score)} {t("summary.vsLast")}
-            </div>
-          )}
+    <Overlay
+      layer="summary"
+      data-testid="session-summary"
+      cardClassName="summary"
+      label={t("summary.title")}
+    >
+      <h2 className="summary__title">{t("summary.title")}</h2>
+      <div className="summary__score-block">
+        <div className="summary__score" style={{ color }} data-testid="summary-score">
+          {score}
         </div>
-        <div className="summary__figures">
-          <div className="summary__figure">
-            <span className="summary__value">{formatMinSec(seconds)}</span>
-            <span className="summary__label">{t("stats.duration")}</span>
-            {prev && <Delta d={seconds - prev.durationSeconds} unit="s" />}
-          </div>
-          <div className="summary__figure">
-            <span className="summary__value">{roundHalfUp(s.peakLevel)}</span>
-            <span className="summary__label">{t("stats.peak")}</span>
-          </div>
-          <div className="summary__figure">
-            <span className="summary__value">{s.tooLoudCount}</span>
-            <span className="summary__label">{t("stats.tooLoud")}</span>
-          </div>
-          <div className="summary__figure">
-            <span className="summary__value">{formatMinSec(s.bestStreak)}</span>
-            <span className="summary__label">{t("stats.bestStreak")}</span>
-            {prev && <Delta d={s.bestStreak - prev.bestStreak} unit="s" />}
-          </div>
+        <div className="summary__band" style={{ color }}>
+          {t(scoreLabel(score))}
         </div>
-        <div className="summary__zones">
-          {getCurrentZoneTable().map((z) => {
-            const pct = seconds > 0 ? roundHalfUp(zoneShare(s.zoneTime, seconds, z.name)) : 0;
-            return (
-              <div className="summary__zone" key={z.name}>
-                <span className="summary__zone-name" style={{ color: z.color }}>
-                  {t(`zones.${z.name}`)}
-                </span>
-                <span className="summary__zone-bar">
-                  <span
-                    className="summary__zone-fill"
-                    style={{ width: `${pct}%`, background: z.color }}
-                  />
-                </span>
-                <span className="summary__zone-pct">{pct}%</span>
-              </div>
-            );
-          })}
-        </div>
-        {tip && <p className="summary__tip">{t(tip)}</p>}
-        <p className="summary__target">
-          <RichText
-            i18nKey={good >= TARGET_PERCENT ? "summary.targetHit" : "summary.targetMiss"}
-            values={{ percent: good }}
-          />
-        </p>
-        <label className="summary__slider">
-          <span className="summary__slider-label">
-            {t("summary.adjustThreshold", { value: slider })}
-          </span>
-          <input type="range" min={30} max={100} step={1} value={slider} onChange={onSlide} />
-        </label>
-        {goal !== null && (
-          <div className="summary__challenge">
-            <p>
-              <RichText i18nKey="summary.goalText" values={{ threshold: goal }} />
-            </p>
-            <button type="button" className="summary__accept" onClick={accept}>
-              {t("summary.acceptChallenge")}
-            </button>
+        {prev && (
+          <div className="summary__vs" style={{ color: deltaColor(score - prev.score) }}>
+            {deltaText(score - prev.score)} {t("summary.vsLast")}
           </div>
         )}
-        <SponsorCard sponsor={sponsor} variant="inline" />
-        <div className="summary__buttons">
-          <button
-            type="button"
-            className="btn-primary"
-            onClick={() => {
-              monitorStore.getState().resetSession();
-              onClose();
-            }}
-          >
-            {t("summary.newSession")}
-          </button>
-          <button type="button" className="btn-secondary summary__done" onClick={onClose}>
-            {t("summary.done")}
-          </button>
-          <button type="button" className="btn-secondary summary__copy" onClick={copy}>
-            {copied ? t("summary.copied") : t("summary.copyResults")}
-          </button>
+      </div>
+      <div className="summary__figures">
+        <div className="summary__figure">
+          <span className="summary__value">{formatMinSec(seconds)}</span>
+          <span className="summary__label">{t("stats.duration")}</span>
+          {prev && <Delta d={seconds - prev.durationSeconds} unit="s" />}
+        </div>
+        <div className="summary__figure">
+          <span className="summary__value">{roundHalfUp(s.peakLevel)}</span>
+          <span className="summary__label">{t("stats.peak")}</span>
+        </div>
+        <div className="summary__figure">
+          <span className="summary__value">{s.tooLoudCount}</span>
+          <span className="summary__label">{t("stats.tooLoud")}</span>
+        </div>
+        <div className="summary__figure">
+          <span className="summary__value">{formatMinSec(s.bestStreak)}</span>
+          <span className="summary__label">{t("stats.bestStreak")}</span>
+          {prev && <Delta d={s.bestStreak - prev.bestStreak} unit="s" />}
         </div>
       </div>
-    </div>
+      <div className="summary__zones">
+        {getCurrentZoneTable().map((z) => {
+          const pct = seconds > 0 ? roundHalfUp(zoneShare(s.zoneTime, seconds, z.name)) : 0;
+          return (
+            <div className="summary__zone" key={z.name}>
+              <span className="summary__zone-name" style={{ color: z.color }}>
+                {t(`zones.${z.name}`)}
+              </span>
+              <span className="summary__zone-bar">
+                <span
+                  className="summary__zone-fill"
+                  style={{ width: `${pct}%`, background: z.color }}
+                />
+              </span>
+              <span className="summary__zone-pct">{pct}%</span>
+            </div>
+          );
+        })}
+      </div>
+      {tip && <p className="summary__tip">{t(tip)}</p>}
+      <p className="summary__target">
+        <RichText
+          i18nKey={good >= TARGET_PERCENT ? "summary.targetHit" : "summary.targetMiss"}
+          values={{ percent: good }}
+        />
+      </p>
+      <label className="summary__slider">
+        <span className="summary__slider-label">
+          {t("summary.adjustThreshold", { value: slider })}
+        </span>
+        <input type="range" min={30} max={100} step={1} value={slider} onChange={onSlide} />
+      </label>
+      {goal !== null && (
+        <div className="summary__challenge">
+          <p>
+            <RichText i18nKey="summary.goalText" values={{ threshold: goal }} />
+          </p>
+          <button type="button" className="summary__accept" onClick={accept}>
+            {t("summary.acceptChallenge")}
+          </button>
+        </div>
+      )}
+      <SponsorCard sponsor={sponsor} variant="inline" />
+      <div className="summary__buttons">
+        <button
+          type="button"
+          className="btn-primary"
+          onClick={() => {
+            monitorStore.getState().resetSession();
+            onClose();
+          }}
+        >
+          {t("summary.newSession")}
+        </button>
+        <button type="button" className="btn-secondary summary__done" onClick={onClose}>
+          {t("summary.done")}
+        </button>
+        <button type="button" className="btn-secondary summary__copy" onClick={copy}>
+          {copied ? t("summary.copied") : t("summary.copyResults")}
+        </button>
+      </div>
+    </Overlay>
   );
 }
