@@ -101,6 +101,36 @@ TEST(RunningExecutable, IsThisTestProgram) {
   EXPECT_TRUE(fs::path(running_executable()).is_absolute());
 }
 
+// A program that dpkg installed is the package's file: only the lists of the program's own
+// package count, and only a whole line naming the very file.
+TEST_F(ExecutableFile, InstalledByPackageWhenItsListNamesTheFile) {
+  const fs::path info = root_ / "dpkg-info";
+  fs::create_directories(info);
+  const auto list = [&](const std::string& name, const std::string& lines) {
+    std::ofstream(info / name) << lines;
+  };
+  list("tonvela.list", "/.\n/usr\n/usr/bin\n/usr/bin/tonvela\n/usr/share/doc/tonvela\n");
+  list("tonvela:arm64.list", "/usr/lib/tonvela/tonvela\n");
+  list("tonvela-extras.list", "/opt/extras/tonvela\n");
+  list("other.list", "/opt/other/tonvela\n");
+  list("tonvela.md5sums", "d41d8cd98f00b204e9800998ecf8427e  home/user/tonvela\n");
+  const struct {
+    const char* path;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin/tonvela", true},
+      {"/usr/lib/tonvela/tonvela", true},  // the list of an architecture-qualified package
+      {"/usr/bin/tonvel", false},          // only a whole line
+      {"/opt/extras/tonvela", false},      // another package whose name starts the same
+      {"/opt/other/tonvela", false},       // another package's file
+      {"/home/user/tonvela", false},       // not a file list
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(installed_by_package(c.path, "tonvela", info), c.installed) << c.path;
+  }
+  EXPECT_FALSE(installed_by_package("/usr/bin/tonvela", "tonvela", root_ / "no-dpkg"));
+}
+
 // A signed package that this machine cannot start would replace the program and then leave
 // nothing that starts; it is refused before the file is touched.
 TEST(PackageRunsHere, ScriptsAndExecutablesOfThisMachineOnly) {

@@ -79,6 +79,25 @@ std::optional<std::string> cannot_run_here(std::string_view content, std::string
   return std::nullopt;
 }
 
+bool installed_by_package(const std::string& path, std::string_view package,
+                          const std::filesystem::path& dpkg_info) {
+  // dpkg names a package's file list "<package>.list", or "<package>:<arch>.list" for a package
+  // that may be installed for several architectures at once.
+  const std::string plain = std::string(package) + ".list";
+  const std::string with_arch = std::string(package) + ":";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dpkg_info, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name != plain && !(name.starts_with(with_arch) && name.ends_with(".list"))) continue;
+    std::ifstream list(it->path());
+    for (std::string line; std::getline(list, line);) {
+      if (line == path) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::string> replace_executable(const std::string& path, std::string_view content) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().string();

@@ -1,6 +1,7 @@
 // The program's own executable: where it lies, and replacing it with a new one in one step.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ const std::string& running_executable_header();
 // order and machine as `own_header`, the running program's header. A signed package that fails
 // this would be installed and then fail to start, leaving no program to start at all.
 std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header);
+
+// Whether the Debian package manager installed the file at `path`: the database in `dpkg_info`
+// lists it among the files of the package `package`. Such a program comes and goes with its
+// package, so the self-updater leaves it alone. A missing or unreadable database means no.
+bool installed_by_package(const std::string& path, std::string_view package,
+                          const std::filesystem::path& dpkg_info = "/var/lib/dpkg/info");
 
 // Puts `content` at `path` as an executable: writes it to a new file in the same folder,
 // flushes it to disk, sets mode 0755 and renames it over `path`, so that `path` is at every

@@ -14,6 +14,8 @@ inline constexpr std::string_view kProductName = "Tonvela";
 inline constexpr std::string_view kVersion = TONVELA_VERSION_STRING;
 inline constexpr std::string_view kIdentifier = "com.merobin.tonvela";
 inline constexpr std::string_view kDescription = "Real-time microphone loudness monitor for gamers";
+// The name of the Debian package that installs the program (scripts/package.sh makes it).
+inline constexpr std::string_view kPackageName = TONVELA_PACKAGE_NAME_STRING;
 // The page's entry file inside the compiled-in resources.
 inline constexpr std::string_view kEntryFile = "index.html";
 

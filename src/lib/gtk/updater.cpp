@@ -33,7 +33,11 @@ std::string platform_key() {
 }  // namespace
 
 void Updater::check(Done done) {
-  if (!updates_configured(kUpdateEndpoint, kUpdatePublicKey)) {
+  // A program the package manager installed gets its new versions from there: offering an
+  // update here would only lead to an install that is refused, or to a file the package
+  // manager no longer knows.
+  if (!updates_configured(kUpdateEndpoint, kUpdatePublicKey) ||
+      installed_by_package(running_executable(), kPackageName)) {
     done({true, "null"});
     return;
   }

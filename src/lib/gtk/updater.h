@@ -16,8 +16,9 @@ class Updater {
   // `done` runs on the main loop, once, with JSON text or the error text.
   using Done = std::function<void(CommandResult)>;
 
-  // The page's update record, or null for no update. With no update service in the build
-  // nothing is asked. A failed check is an error; it forgets an update found before.
+  // The page's update record, or null for no update. With no update service in the build, or
+  // for a program installed by the package manager, nothing is asked. A failed check is an error;
+  // it forgets an update found before.
   void check(Done done);
   // Installs the update the last check found: downloaded over https, its signature checked
   // against the build's key, then written over the running executable. Refused, with nothing
