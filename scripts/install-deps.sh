@@ -26,6 +26,8 @@ PKGS=(
   sox espeak-ng fonts-dejavu-core at-spi2-core
   # update tests: package signatures and the loopback https server's certificates
   minisign openssl
+  # the Debian package and its checks
+  dpkg-dev file lintian appstream desktop-file-utils
 )
 
 # The machine image ships Node.js 20 with npm; fall back to Debian's only where it is absent.

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVELA_BUILD_TESTS=OFF >/dev/null
+source scripts/lib/release.sh
+configure_release build/release
 cmake --build build/release
 exec ./build/release/src/tonvela "$@"
