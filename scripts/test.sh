@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration and runs every test layer:
 # format and type checks, host unit tests, page unit tests, page end-to-end tests in
-# Chromium, the real application under Xvfb, and a reproducible fuzzing run.
+# Chromium, the real application under Xvfb, the installed Debian package, and a reproducible
+# fuzzing run.
 # Every layer runs even when an earlier one fails; the exit code says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,39 @@ fi
 if ls tests/app/*.test.mjs >/dev/null 2>&1; then
   step "real application" env TONVELA_BIN="$PWD/$BUILD/src/tonvela" node --test --test-concurrency=1 tests/app/
 fi
+# The Debian package: built from the shipped configuration, checked by lintian (errors fail),
+# its metadata validated, installed with apt-get so that its dependencies come from the package
+# index, started and quit from the tray, then purged with whatever its install brought along. The
+# machine is left as found, also when a step fails midway; a tonvela package installed before
+# is never touched.
+package_layer() (
+  set -euo pipefail
+  local sudo="" deb before
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  if dpkg-query -W -f='${Status}' tonvela 2>/dev/null | grep -q "installed"; then
+    echo "a tonvela package is installed already; remove it to run this layer" >&2
+    return 1
+  fi
+  bash scripts/package.sh
+  deb=$(ls dist/tonvela_"$(cat VERSION)"_*.deb)
+  lintian --fail-on error "$deb"
+  appstreamcli validate --no-net src/data/com.merobin.tonvela.metainfo.xml
+  desktop-file-validate src/data/com.merobin.tonvela.desktop
+  before=$(mktemp)
+  dpkg-query -W -f='${Package}\n' | sort >"$before"
+  restore() {
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq tonvela >/dev/null || true
+    local added
+    added=$(comm -13 "$before" <(dpkg-query -W -f='${Package}\n' | sort))
+    # shellcheck disable=SC2086
+    [ -z "$added" ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq $added >/dev/null
+    rm -f "$before"
+  }
+  trap restore EXIT
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" >/dev/null
+  TONVELA_BIN=/usr/bin/tonvela node --test --test-concurrency=1 tests/package/
+)
+step "Debian package" package_layer
 if [ -x scripts/fuzz.sh ]; then
   step "fuzzing" bash scripts/fuzz.sh "$BUILD"
 fi
