@@ -4,20 +4,23 @@
 # and copies the main view while monitoring, the session summary and the mini bar to
 # docs/images/. Run it whenever those views change.
 #
-#   bash scripts/screenshots.sh [--bin PATH] [--display N]
+#   bash scripts/screenshots.sh [--bin PATH] [--display N] [--session MM:SS]
 #
-#   --bin PATH     a test build's binary (automation allowed); default: build/test/src/tonvela,
-#                  configured and built as scripts/test.sh does when it is missing
-#   --display N    X display number for the run (default 49)
+#   --bin PATH       a test build's binary (automation allowed); default: build/test/src/tonvela,
+#                    configured and built as scripts/test.sh does when it is missing
+#   --display N      X display number for the run (default 49)
+#   --session MM:SS  how long the pictured session runs before the summary (default 03:00)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=""
 display="${TONVELA_TEST_DISPLAY:-49}"
+session="03:00"
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
     --display) display="$2"; shift 2 ;;
+    --session) session="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -33,6 +36,7 @@ fi
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 TONVELA_BIN="$(realpath "$bin")" TONVELA_SCREENSHOTS="$shots" TONVELA_TEST_DISPLAY="$display" \
+  TONVELA_FIRST_SESSION="$session" \
   node --test --test-concurrency=1 tests/app/new-user.test.mjs
 
 mkdir -p docs/images

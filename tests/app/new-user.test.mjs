@@ -25,6 +25,13 @@ const SAVED = {
   window_y: null,
 };
 const BAR_LEFT = { x: 16, y: 16, width: 280 };
+// How long the first session runs before its picture and its stop, as its timer shows it
+// (mm:ss): a few seconds for the test, a few minutes for the README's pictures, so that the
+// summary shows a realistic session (scripts/screenshots.sh sets it).
+const FIRST_SESSION = process.env.TONVELA_FIRST_SESSION ?? "00:03";
+if (!/^\d\d:\d\d$/.test(FIRST_SESSION)) throw new Error("TONVELA_FIRST_SESSION must be mm:ss");
+const FIRST_SESSION_MS =
+  (Number(FIRST_SESSION.slice(0, 2)) * 60 + Number(FIRST_SESSION.slice(3))) * 1000;
 
 const visible = (css) => `(() => { const e = document.querySelector(${JSON.stringify(css)});
   return Boolean(e && e.getClientRects().length); })()`;
@@ -115,16 +122,16 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
   );
 
   // 5. Space stops: the summary shows and the session is stored.
-  // A moment of speech a few seconds in, for the picture.
+  // A moment of speech once the session has run its time, for the picture.
   await waitFor(
-    "speech three seconds in",
+    `speech ${FIRST_SESSION} in`,
     async () => {
       const [timer, level] = await page(`[
         document.querySelector('[data-testid="session-timer"]').textContent,
         Number(document.querySelector('[data-testid="live-level"]').textContent)]`);
-      return timer >= "00:03" && level >= 20;
+      return timer >= FIRST_SESSION && level >= 20;
     },
-    { timeout: 60000, interval: 50 },
+    { timeout: 60000 + 2 * FIRST_SESSION_MS, interval: 50 },
   );
   await shot("main-monitoring");
   await key("space");
