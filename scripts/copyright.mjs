@@ -32,10 +32,10 @@ const packages = Object.values(found)
   .filter((p) => !lock[relative(ui, p.path)]?.devOptional)
   .map((p) => {
     const text = p.licenseFile ? readFileSync(p.licenseFile, "utf8") : "";
-    const lock_entry = lock[relative(ui, p.path)];
+    const locked = lock[relative(ui, p.path)];
     return {
       name: relative(join(ui, "node_modules"), p.path),
-      version: lock_entry.version,
+      version: locked.version,
       license: p.licenses,
       text,
     };
