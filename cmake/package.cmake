@@ -19,17 +19,21 @@ add_custom_command(
   COMMENT "Listing the licences of what the page bundles"
   VERBATIM)
 
+# The manual page names the version the build has.
+configure_file(${PROJECT_SOURCE_DIR}/src/data/tonvela.1.in ${CMAKE_BINARY_DIR}/tonvela.1 @ONLY)
+
 # gzip -9n: the best compression and no name or time stamp, so that the file is reproducible.
 set(DOCS_GZ)
-foreach(doc changelog tonvela.1)
-  set(gz ${DOCS_DIR}/${doc}.gz)
+foreach(doc ${PROJECT_SOURCE_DIR}/src/data/changelog ${CMAKE_BINARY_DIR}/tonvela.1)
+  get_filename_component(name ${doc} NAME)
+  set(gz ${DOCS_DIR}/${name}.gz)
   add_custom_command(
     OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOCS_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/data/${doc} ${DOCS_DIR}/${doc}
-    COMMAND ${GZIP_EXECUTABLE} -9nf ${DOCS_DIR}/${doc}
-    DEPENDS ${PROJECT_SOURCE_DIR}/src/data/${doc}
-    COMMENT "Compressing ${doc}"
+    COMMAND ${CMAKE_COMMAND} -E copy ${doc} ${DOCS_DIR}/${name}
+    COMMAND ${GZIP_EXECUTABLE} -9nf ${DOCS_DIR}/${name}
+    DEPENDS ${doc}
+    COMMENT "Compressing ${name}"
     VERBATIM)
   list(APPEND DOCS_GZ ${gz})
 endforeach()

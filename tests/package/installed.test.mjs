@@ -3,7 +3,7 @@
 // starts with a window and a tray item, and ends with exit code 0 from the tray's Quit.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { access } from "node:fs/promises";
+import { access, readFile } from "node:fs/promises";
 import { BIN, envForTest, pageDrawn } from "../app/harness.mjs";
 
 test("the installed program opens its window and tray item and quits from the tray", async (t) => {
@@ -22,8 +22,18 @@ test("the installed program opens its window and tray item and quits from the tr
   }
 
   const env = await envForTest(t, { display: 53 });
-  // As the desktop entry starts it: by name, from the PATH.
-  const app = await env.launch([], {}, { bin: "tonvela" });
+  // As the desktop entry starts it: its command, found on the PATH.
+  const entry = await readFile(
+    "/usr/share/applications/com.merobin.tonvela.desktop",
+    "utf8",
+  );
+  const command = /^Exec=(.*)$/m.exec(entry)[1];
+  assert.equal(
+    command,
+    "tonvela",
+    "the entry starts the program by name, with no arguments",
+  );
+  const app = await env.launch([], {}, { bin: command });
   t.after(() => env.stopProcess(app));
   await pageDrawn(env, app);
   assert.deepEqual(
