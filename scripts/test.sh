@@ -56,10 +56,11 @@ fi
 # is never touched.
 package_layer() (
   set -euo pipefail
-  local sudo="" deb before
+  local sudo="" deb before state
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  if dpkg-query -W -f='${Status}' tonvela 2>/dev/null | grep -q "installed"; then
-    echo "a tonvela package is installed already; remove it to run this layer" >&2
+  state=$(dpkg-query -W -f='${db:Status-Status}' tonvela 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    echo "a tonvela package is on this machine ($state); remove it to run this layer" >&2
     return 1
   fi
   bash scripts/package.sh
