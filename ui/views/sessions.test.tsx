@@ -224,6 +224,27 @@ describe("HistoryPanel", () => {
     }
   });
 
+  // The record is stored at noon UTC, so the day is the 5th in every time zone from UTC-11 to
+  // UTC+11; the hour and its half of the day are left open.
+  it.each([
+    ["en-GB", /^5 Jan, \d\d:\d\d$/],
+    ["en-US", /^Jan 5, \d\d:\d\d\s[AP]M$/],
+    ["es-MX", /^5 ene, \d\d:\d\d\s[ap]\.\s?m\.$/],
+    ["es-ES", /^5 ene, \d\d:\d\d$/],
+    ["c", /^Jan 5, \d\d:\d\d\s[AP]M$/],
+  ])("dates its rows in the conventions of %s", async (language, shape) => {
+    const i18n = (await import("i18next")).default;
+    await i18n.changeLanguage(language);
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify([rec(80), rec(70, { date: "2026-01-05T12:30:00.000Z" })]),
+    );
+    render(<HistoryPanel />);
+    fireEvent.click(screen.getByRole("button", { name: /Show All|Ver Todo/ }));
+    const newest = within(screen.getByTestId("history-details")).getAllByText(/\d\d:\d\d/)[0]!;
+    expect(newest.textContent).toMatch(shape);
+  });
+
   it("is not shown with fewer than two records", () => {
     localStorage.setItem(HISTORY_KEY, JSON.stringify([rec(80)]));
     render(<HistoryPanel />);
