@@ -331,7 +331,20 @@ describe("ExportButton", () => {
     render(<ExportButton />);
     fireEvent.click(screen.getByRole("button", { name: "Export CSV" }));
   };
-  const day = new Date().toISOString().slice(0, 10);
+  // 23:30 on 1 March in New York is already 2 March in UTC, and the file names take the UTC day.
+  const day = "2026-03-02";
+  let zoneBefore: string | undefined;
+  beforeEach(() => {
+    vi.useFakeTimers({ now: new Date("2026-03-02T04:30:00Z"), toFake: ["Date"] });
+    zoneBefore = process.env.TZ;
+    process.env.TZ = "America/New_York";
+    expect(new Date().getDate()).toBe(1);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    if (zoneBefore === undefined) delete process.env.TZ;
+    else process.env.TZ = zoneBefore;
+  });
 
   it.each([
     ["nothing stored: no download", null, null, []],
