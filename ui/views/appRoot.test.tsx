@@ -673,6 +673,7 @@ describe("monitoring from the bar and the global toggle", () => {
     expect([shown.summary(), shown.warmup()]).toEqual([false, true]);
     expect(monitor.calls).toEqual(["start default", "stop"]);
   });
+
   it("a stop while Settings is open leaves the focus there; the summary gets it when Settings goes", async () => {
     await mount();
     await click("Start");
