@@ -52,6 +52,19 @@ const CASES = [
     shows: "gamma",
   },
   {
+    name: "a long title, no icon and no category",
+    status: 200,
+    body: feed([record("long", { title: "T".repeat(150), icon: null, category: null })]),
+    shows: "long",
+    card: { title: `${"T".repeat(119)}…`, icon: "✨" },
+  },
+  {
+    name: "no usable record",
+    status: 200,
+    body: feed([record("bad", { url: "javascript:alert(1)" }), record("worse", { id: "" })]),
+    shows: BUILTIN_FIRST,
+  },
+  {
     name: "status 500",
     status: 500,
     body: feed([record("err")]),
@@ -127,6 +140,14 @@ test("the feed from a loopback server, and every bad answer falls back", async (
       `return document.querySelector(".main-view .sponsor-card")?.dataset.sponsor ?? null`,
     );
     assert.equal(shown, c.shows, c.name);
+    if (c.card) {
+      const card = await driver.execute(`const card = document.querySelector(".main-view .sponsor-card");
+        return {
+          title: card.querySelector(".sponsor-card__title").textContent,
+          icon: card.querySelector(".sponsor-card__icon").textContent,
+        };`);
+      assert.deepEqual(card, c.card, c.name);
+    }
     const cached = await driver.execute(`return localStorage.getItem("tonvela_remote_sponsors")`);
     assert.equal(cached !== null, c.shows !== BUILTIN_FIRST, `${c.name}: cached`);
     // The host's own answer: the document's text, or an error saying why there is none.

@@ -161,3 +161,48 @@ describe("a long too-loud episode", () => {
     assert.match(shadows[0], /rgb\(255, 23, 68\) 0px 0px 0px 2px inset/);
   });
 });
+
+describe("a stop while a panel is open", () => {
+  it("leaves the keys in the panel, and the summary beneath gets them when the panel goes", async () => {
+    const page = await openPage(browser, server.url, {
+      host: {
+        get_config: null,
+        save_config: null,
+        set_always_on_top: null,
+        set_mini_mode: null,
+        "shortcut.register": null,
+      },
+    });
+    await button(page, "Start").click();
+    await button(page, "Start").click();
+    await page.getByTestId("session-timer").getByText("00:01").waitFor();
+    await button(page, "Settings").click();
+    const settings = page.getByRole("dialog", { name: "Settings" });
+    const holdsFocus = (dialog) => dialog.evaluate((el) => el.contains(document.activeElement));
+    assert.equal(await holdsFocus(settings), true);
+    // Pressed in a game: the program's window keeps its panel open.
+    await page.waitForFunction(
+      () => window.__hostCalls.filter((c) => c.cmd === "shortcut.register").length === 2,
+    );
+    await page.evaluate(() =>
+      window.__tonvelaHostEvent({
+        type: "shortcut",
+        shortcut: "CommandOrControl+Shift+V",
+        state: "Pressed",
+      }),
+    );
+    const summary = page.getByRole("dialog", { name: "Session Summary" });
+    await summary.waitFor();
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press("Tab");
+      assert.equal(await holdsFocus(settings), true);
+    }
+    assert.equal(await holdsFocus(summary), false);
+    await settings.getByRole("button", { name: "×" }).click();
+    await settings.waitFor({ state: "detached" });
+    assert.equal(await summary.evaluate((el) => document.activeElement === el), true);
+    await page.keyboard.press("Tab");
+    assert.equal(await holdsFocus(summary), true);
+    assert.deepEqual(page.pageErrors, []);
+  });
+});

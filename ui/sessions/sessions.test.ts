@@ -105,6 +105,31 @@ describe("sessionTip: the first rule that holds", () => {
     ],
     ["frequent spikes", { TOO_LOUD: 10, GOOD: 90 }, 100, 11, 100, "summary.tipFrequentSpikes"],
     [
+      "ten episodes are not frequent",
+      { TOO_LOUD: 10, GOOD: 90 },
+      100,
+      10,
+      100,
+      "summary.tipGreatSession",
+    ],
+    // Spikes are the advice only while the level is otherwise fine: under 15 % too loud.
+    [
+      "20 % too loud with 11 episodes",
+      { TOO_LOUD: 20, LOUD: 80 },
+      100,
+      11,
+      30,
+      "summary.tipDefault",
+    ],
+    [
+      "exactly 15 % too loud with 11 episodes",
+      { TOO_LOUD: 15, LOUD: 85 },
+      100,
+      11,
+      30,
+      "summary.tipDefault",
+    ],
+    [
       "all silent with many episodes: spikes come first",
       { SILENT: 100 },
       100,

@@ -67,8 +67,28 @@ const MAX_SHORT = 120;
 const MAX_DESCRIPTION = 400;
 const MAX_URL = 2048;
 
-const text = (v: unknown, max: number, required = true): v is string =>
-  typeof v === "string" && v.length <= max && (!required || v.trim().length > 0);
+const shown = (v: unknown): v is string => typeof v === "string" && v.trim().length > 0;
+const text = (v: unknown, max: number): v is string => shown(v) && v.length <= max;
+
+const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+/**
+ * Words longer than a view has room for are cut, not refused: the record still shows, ending in
+ * an ellipsis. The bound counts code points; the cut falls between whole characters as a reader
+ * sees them, so an emoji never loses its presentation mark or a letter its accent.
+ */
+export function shorten(v: string, max: number): string {
+  if (Array.from(v).length <= max) return v;
+  let kept = "";
+  let count = 0;
+  for (const { segment } of graphemes.segment(v)) {
+    const n = Array.from(segment).length;
+    if (count + n > max - 1) break;
+    kept += segment;
+    count += n;
+  }
+  return `${kept.trimEnd()}…`;
+}
 
 /** What the host agrees to open as a web page; a sponsor shown with any other link would do
  * nothing when clicked. */
@@ -84,31 +104,38 @@ function webAddress(v: unknown): v is string {
   }
 }
 
-/** A record a view can show safely, or null. Unknown zone names are dropped, not fatal. */
+/**
+ * A record a view can show safely, or null. Only what would make it unusable refuses it (no id
+ * or title, a link the host would not open, no zones list or priority); long texts are cut,
+ * unknown zone names dropped, and an icon or category of any other kind is carried as empty,
+ * which shows the sparkles.
+ */
 export function checkSponsor(v: unknown): Sponsor | null {
   if (typeof v !== "object" || v === null || Array.isArray(v)) return null;
   const r = v as Record<string, unknown>;
-  if (!text(r.id, MAX_ID) || !text(r.brand, MAX_SHORT) || !text(r.title, MAX_SHORT)) return null;
-  if (!text(r.description, MAX_DESCRIPTION, false) || !webAddress(r.url)) return null;
-  if (r.icon !== undefined && !text(r.icon, MAX_SHORT, false)) return null;
-  if (r.category !== undefined && !text(r.category, MAX_SHORT, false)) return null;
+  if (!text(r.id, MAX_ID) || !shown(r.brand) || !shown(r.title)) return null;
+  if (typeof r.description !== "string" || !webAddress(r.url)) return null;
   if (!Array.isArray(r.contextZones)) return null;
   if (typeof r.priority !== "number" || !Number.isFinite(r.priority)) return null;
   const zones = r.contextZones.filter((z): z is ZoneName => ZONE_NAMES.includes(z as ZoneName));
+  const word = (w: unknown) => (typeof w === "string" ? shorten(w, MAX_SHORT) : "");
   return {
     id: r.id,
-    brand: r.brand,
-    title: r.title,
-    description: r.description,
+    brand: shorten(r.brand, MAX_SHORT),
+    title: shorten(r.title, MAX_SHORT),
+    description: shorten(r.description, MAX_DESCRIPTION),
     url: r.url,
-    icon: (r.icon as string | undefined) ?? "",
-    category: (r.category as string | undefined) ?? "",
+    icon: word(r.icon),
+    category: word(r.category),
     contextZones: [...new Set(zones)],
     priority: r.priority,
   };
 }
 
-/** A feed document's usable part, or null when its shape is wrong. Bad records are dropped. */
+/**
+ * A feed document's usable part, or null when its shape is wrong or none of its records is
+ * usable. Unusable records among good ones are dropped.
+ */
 export function checkFeed(v: unknown): SponsorFeed | null {
   if (typeof v !== "object" || v === null || Array.isArray(v)) return null;
   const r = v as Record<string, unknown>;
@@ -117,6 +144,9 @@ export function checkFeed(v: unknown): SponsorFeed | null {
     return null;
   }
   const sponsors = r.sponsors.map(checkSponsor).filter((s): s is Sponsor => s !== null);
+  // A list of records that all fail is a broken feed, not an empty one: kept, it would hide a
+  // mended feed behind the built-in cards for the cache's whole hour.
+  if (sponsors.length === 0 && r.sponsors.length > 0) return null;
   return { sponsors, settings: r.settings as Record<string, unknown> };
 }
 

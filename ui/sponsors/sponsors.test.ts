@@ -36,15 +36,20 @@ const feedText = (sponsors: unknown[], settings: unknown = {}) =>
 const NOW = 1_800_000_000_000;
 
 function deps(fetchFeed: FeedDeps["fetchFeed"]) {
-  const timers: (() => void)[] = [];
+  const timers: { fn: () => void; ms: number }[] = [];
   const fetch = vi.fn(fetchFeed);
   const d: FeedDeps = {
     storage: localStorage,
     now: () => NOW,
     fetchFeed: fetch,
-    setTimeout: (fn) => timers.push(fn),
+    setTimeout: (fn, ms) => timers.push({ fn, ms }),
   };
-  return { d, fetch, fireTimers: () => timers.forEach((t) => t()) };
+  return {
+    d,
+    fetch,
+    delays: () => timers.map((t) => t.ms),
+    fireTimers: () => timers.forEach((t) => t.fn()),
+  };
 }
 
 beforeEach(() => localStorage.clear());
@@ -54,7 +59,7 @@ describe("checkSponsor drops records a view could not show safely", () => {
     ["no title", { title: undefined }],
     ["a numeric title", { title: 5 }],
     ["an empty id", { id: "" }],
-    ["an overlong description", { description: "x".repeat(401) }],
+    ["no description", { description: undefined }],
     ["a relative url", { url: "/ads" }],
     ["a javascript: url", { url: "javascript:alert(1)" }],
     ["a file url", { url: "file:///etc/passwd" }],
@@ -65,7 +70,7 @@ describe("checkSponsor drops records a view could not show safely", () => {
     ["contextZones not a list", { contextZones: "GOOD" }],
     ["a text priority", { priority: "1" }],
     ["an infinite priority", { priority: Infinity }],
-    ["a non-text icon", { icon: 3 }],
+    ["an overlong id", { id: "x".repeat(65) }],
   ])("%s", (_name, change) => {
     expect(checkSponsor({ ...sponsor("a"), ...change })).toBeNull();
   });
@@ -75,6 +80,34 @@ describe("checkSponsor drops records a view could not show safely", () => {
       checkSponsor({ ...sponsor("a"), icon: "rocket", contextZones: ["GOOD", "LOUDEST", 3] }),
     ).toEqual(sponsor("a", { icon: "rocket", contextZones: ["GOOD"] }));
     expect(sponsorIcon("rocket")).toBe("✨");
+  });
+
+  it.each([
+    ["a null icon and category", { icon: null, category: null }, {}],
+    ["a non-text icon and no category", { icon: 3, category: undefined }, {}],
+  ])("keeps a record with %s, shown with the sparkles", (_name, change) => {
+    const kept = checkSponsor({ ...sponsor("a"), ...change });
+    expect(kept).toEqual(sponsor("a", { icon: "", category: "" }));
+    expect(sponsorIcon(kept!.icon)).toBe("✨");
+  });
+
+  it("cuts an overlong brand or title at 120 characters and a description at 400, with an ellipsis", () => {
+    const long = (n: number) => "ab ".repeat(n).slice(0, n);
+    const kept = checkSponsor({
+      ...sponsor("a"),
+      brand: long(121),
+      title: "🎙️".repeat(200),
+      description: long(401),
+    });
+    expect(kept).not.toBeNull();
+    expect(Array.from(kept!.brand)).toHaveLength(120);
+    expect(kept!.brand).toBe(`${long(119)}…`);
+    expect(kept!.title).toMatch(/^(🎙️)+…$/u);
+    expect(Array.from(kept!.title).length).toBeLessThanOrEqual(120);
+    expect(kept!.description).toBe(`${long(399).trimEnd()}…`);
+    // At the bound nothing is cut.
+    const exact = { ...sponsor("b"), brand: long(120), title: long(120), description: long(400) };
+    expect(checkSponsor(exact)).toEqual(exact);
   });
 });
 
@@ -160,11 +193,30 @@ describe("loadSponsorFeed", () => {
   );
 
   it("falls back when the answer takes longer than the time-out", async () => {
-    const { d, fireTimers } = deps(() => new Promise(() => {}));
+    const { d, delays, fireTimers } = deps(() => new Promise(() => {}));
     const loading = loadSponsorFeed(d);
+    expect(delays()).toEqual([5000]);
     fireTimers();
     expect(await loading).toBe(BUILTIN_FEED);
     expect(FEED_TIMEOUT_MS).toBe(5000);
+  });
+
+  it("caches nothing when every record fails, so a mended feed is asked for again", async () => {
+    cache(120);
+    const before = localStorage.getItem(FEED_CACHE_KEY);
+    const broken = [
+      { ...sponsor("a"), url: "javascript:x" },
+      { ...sponsor("b"), priority: null },
+    ];
+    const { d } = deps(async () => feedText(broken));
+    expect(await loadSponsorFeed(d)).toBe(BUILTIN_FEED);
+    expect(localStorage.getItem(FEED_CACHE_KEY)).toBe(before);
+  });
+
+  it("caches a feed that lists no sponsors at all", async () => {
+    const { d } = deps(async () => feedText([]));
+    expect((await loadSponsorFeed(d)).sponsors).toEqual([]);
+    expect(JSON.parse(localStorage.getItem(FEED_CACHE_KEY)!).data.sponsors).toEqual([]);
   });
 
   it("keeps the good records of a feed with one bad record", async () => {

@@ -16,6 +16,26 @@ import "./HistoryPanel.css";
 
 const ARROWS = { improving: "↑", declining: "↓", stable: "→" } as const;
 
+const DATE_PARTS: Intl.DateTimeFormatOptions = {
+  month: "short",
+  day: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+};
+
+/**
+ * Dates follow the user's own region (en-GB writes 14:03 where en-US writes 02:03 PM), so the
+ * detected code is used whole. Only a code Intl refuses (a "C" locale reads as "c") falls back
+ * to the language of the table shown, since a refused tag would throw while drawing.
+ */
+function historyDateFormat(language: string, tableLanguage: string | undefined) {
+  try {
+    return new Intl.DateTimeFormat(language, DATE_PARTS);
+  } catch {
+    return new Intl.DateTimeFormat(tableLanguage ?? "en", DATE_PARTS);
+  }
+}
+
 export function HistoryPanel() {
   const { t, i18n } = useTranslation();
   // Read once per showing: what was stored when the panel appeared.
@@ -26,14 +46,7 @@ export function HistoryPanel() {
   const spark = sparkline(scores);
   if (!spark) return null;
   const { trend, average } = scoreTrend(scores);
-  // The language of the table shown: the detected code itself may be one Intl refuses (a "C"
-  // locale reads as "c"), and a refused tag would throw while drawing.
-  const dateFormat = new Intl.DateTimeFormat(i18n.resolvedLanguage ?? "en", {
-    month: "short",
-    day: "numeric",
-    hour: "2-digit",
-    minute: "2-digit",
-  });
+  const dateFormat = historyDateFormat(i18n.language, i18n.resolvedLanguage);
   const last = spark.points[spark.points.length - 1]!;
 
   return (

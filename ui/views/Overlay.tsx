@@ -27,7 +27,7 @@ export function Overlay({
   children,
 }: OverlayProps) {
   const card = useRef<HTMLDivElement>(null);
-  useModalFocus(card);
+  useModalFocus(card, layer);
   // A press in the card released on the dimmed area (a drag out of a toggle, a selection) is
   // the card's, and closes nothing; clicks in the card have the card's content as their target.
   const layerClick = useOwnClick(

@@ -673,6 +673,23 @@ describe("monitoring from the bar and the global toggle", () => {
     expect([shown.summary(), shown.warmup()]).toEqual([false, true]);
     expect(monitor.calls).toEqual(["start default", "stop"]);
   });
+
+  it("a stop while Settings is open leaves the focus there; the summary gets it when Settings goes", async () => {
+    await mount();
+    await click("Start");
+    await click("Start");
+    await tick(2);
+    await click("Settings");
+    const settings = screen.getByRole("dialog", { name: "Settings" });
+    expect(settings.contains(document.activeElement)).toBe(true);
+    await toggle();
+    const summary = screen.getByRole("dialog", { name: "Session Summary" });
+    expect(settings.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(summary.contains(document.activeElement)).toBe(false);
+    await click("×");
+    expect(document.activeElement).toBe(summary);
+  });
 });
 
 describe("the crash screen", () => {

@@ -11,7 +11,17 @@ import { CalibrationWizard } from "./CalibrationWizard";
 vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn(() => Promise.resolve(undefined)) }));
 
 // Flat spectra and the level each reads (every bin the same byte b reads round(b / 2.55)).
-const BYTE_FOR_LEVEL: Record<number, number> = { 0: 0, 5: 13, 6: 15, 50: 128, 73: 186, 100: 255 };
+const BYTE_FOR_LEVEL: Record<number, number> = {
+  0: 0,
+  5: 13,
+  6: 15,
+  50: 128,
+  51: 130,
+  73: 186,
+  80: 204,
+  81: 207,
+  100: 255,
+};
 
 /**
  * Capture, display frames and timers of the listening run under the test's control: a fake
@@ -146,17 +156,38 @@ describe("listening run", () => {
     expect(figures()).toEqual(expected);
   });
 
-  it("a single frame above 5 gives that level as average and 70 as suggestion", async () => {
+  it.each([
+    ["a single frame above 5 gives that level as average and 70 as suggestion", [73], [73, 70]],
+    ["a frame at 6 and one at 73 average 39.5, shown rounded up", [6, 73], [40, 40]],
+  ])("%s", async (_name, levels, expected) => {
     const r = rig();
     render(<CalibrationWizard runDeps={r.deps} />);
     toListening();
     await r.open();
     r.advance(4000);
-    r.setLevel(73);
-    r.advance(100);
+    for (const level of levels) {
+      r.setLevel(level);
+      r.advance(100);
+    }
     r.setLevel(0);
-    r.advance(5900);
-    expect(figures()).toEqual([73, 70]);
+    r.advance(6000 - 100 * levels.length);
+    expect(figures()).toEqual(expected);
+  });
+
+  it.each([
+    [50, "var(--zone-quiet)"],
+    [51, "var(--zone-good)"],
+    [80, "var(--zone-good)"],
+    [81, "var(--zone-too-loud)"],
+  ])("colours the meter at level %i with %s", async (level, colour) => {
+    const r = rig();
+    render(<CalibrationWizard runDeps={r.deps} />);
+    toListening();
+    await r.open();
+    r.setLevel(level);
+    r.advance(100);
+    const fill = screen.getByTestId("wizard-meter");
+    expect(fill.style.background).toBe(colour);
   });
 
   it("shows 10s until the microphone is open; the result follows the tenth tick, with everything released", async () => {
@@ -292,9 +323,9 @@ describe("leaving the wizard", () => {
     expect(invokeHost).not.toHaveBeenCalled();
   });
 
-  it("on the result: Use This Setting sets the suggestion, Set Manually keeps the limit", async () => {
+  it("on the result: Use This Setting sets the suggestion, not the average; Set Manually keeps the limit", async () => {
     for (const [exit, threshold] of [
-      ["Use This Setting", 50],
+      ["Use This Setting", 95],
       ["Set Manually", 63],
     ] as const) {
       monitorStore.setState(initialMonitorState());
@@ -304,8 +335,9 @@ describe("leaving the wizard", () => {
       render(<CalibrationWizard runDeps={r.deps} onComplete={onComplete} />);
       toListening();
       await r.open();
-      r.setLevel(50);
+      r.setLevel(100);
       r.advance(10000);
+      expect(figures()).toEqual([100, 95]);
       click(exit);
       expect(monitorStore.getState()).toMatchObject({ isCalibrated: true, threshold });
       expect(onComplete).toHaveBeenCalledTimes(1);

@@ -6,6 +6,7 @@ import { invokeHost } from "../bridge/invokeHost";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { Zone, ZoneName } from "../engine/types";
 import { CLICKS_KEY } from "../sponsors/clicks";
+import { BUILTIN_FEED, FEED_CACHE_KEY } from "../sponsors/feed";
 import { AppRoot } from "./AppRoot";
 import { formatMiniTimer } from "./format";
 import { MiniBar } from "./MiniBar";
@@ -132,6 +133,31 @@ describe("the recommendation row", () => {
     expect([row(), monitorStore.getState().isMiniMode]).toEqual([null, true]);
     await advance(20_000);
     expect(miniCalls()).toEqual([SHOW, HIDE]);
+  });
+
+  it("while too loud, rotates among the sponsors that list the too-loud zone", async () => {
+    const listing = (id: string, zones: ZoneName[], priority: number) => ({
+      ...BUILTIN_FEED.sponsors[0]!,
+      id,
+      contextZones: zones,
+      priority,
+    });
+    const sponsors = [
+      listing("calm", ["GOOD"], 1),
+      listing("loud-b", ["TOO_LOUD"], 2),
+      listing("loud-a", ["TOO_LOUD"], 1),
+    ];
+    localStorage.setItem(
+      FEED_CACHE_KEY,
+      JSON.stringify({ data: { sponsors, settings: {} }, fetchedAt: Date.now() }),
+    );
+    monitorStore.setState({ zone: TOO_LOUD });
+    await showBar();
+    // The first showing moves the rotation on once: the second of the zone's candidates.
+    await advance(1000);
+    expect(row()?.dataset.sponsor).toBe("loud-b");
+    await advance(300_000);
+    expect(row()?.dataset.sponsor).toBe("loud-a");
   });
 
   it("sends nothing once the bar has gone, also while the row was showing", async () => {

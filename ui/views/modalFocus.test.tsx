@@ -66,4 +66,46 @@ describe("focus in a modal card", () => {
     tab(true);
     expect(focused()).toBe("Close");
   });
+
+  it("leaves a card that shows beneath a higher one waiting, and gives it the focus on its turn", () => {
+    function Layers() {
+      const [panel, setPanel] = useState(false);
+      const [summary, setSummary] = useState(false);
+      return (
+        <>
+          <button onClick={() => setPanel(true)}>Opener</button>
+          <button onClick={() => setSummary(true)}>Stop</button>
+          {summary && (
+            <Overlay label="summary" layer="summary">
+              <button onClick={() => setSummary(false)}>Done</button>
+              <input aria-label="limit" />
+            </Overlay>
+          )}
+          {panel && (
+            <Overlay label="panel" onClose={() => setPanel(false)}>
+              <button onClick={() => setPanel(false)}>Close</button>
+            </Overlay>
+          )}
+        </>
+      );
+    }
+    render(<Layers />);
+    screen.getByText("Opener").focus();
+    fireEvent.click(screen.getByText("Opener"));
+    tab();
+    expect(focused()).toBe("Close");
+    // A stop from elsewhere (a global shortcut) while the panel is open.
+    fireEvent.click(screen.getByText("Stop"));
+    expect(focused()).toBe("Close");
+    tab();
+    expect(focused()).toBe("Close");
+    tab(true);
+    expect(focused()).toBe("Close");
+    fireEvent.click(screen.getByText("Close"));
+    expect(document.activeElement).toBe(screen.getByRole("dialog", { name: "summary" }));
+    tab();
+    expect(focused()).toBe("Done");
+    fireEvent.click(screen.getByText("Done"));
+    expect(focused()).toBe("Opener");
+  });
 });

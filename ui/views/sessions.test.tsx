@@ -9,7 +9,7 @@ import { downloadTextFile } from "../sessions/download";
 import { HISTORY_KEY, readSessionHistory, type SessionRecord } from "../sessions/history";
 import { sessionStopped } from "../sessions/summaryRecord";
 import { CLICKS_KEY } from "../sponsors/clicks";
-import { BUILTIN_FEED } from "../sponsors/feed";
+import { BUILTIN_FEED, FEED_CACHE_KEY } from "../sponsors/feed";
 import { ExportButton } from "./ExportButton";
 import { HistoryPanel } from "./HistoryPanel";
 import { SessionSummary } from "./SessionSummary";
@@ -190,6 +190,55 @@ describe("SessionSummary", () => {
       act(() => vi.advanceTimersByTime(2000));
       expect(screen.getByRole("button", { name: "Copy Results" })).toBeTruthy();
     });
+
+    it("copies the limit the slider set, not the one the summary opened with", () => {
+      stopAndShow(session605);
+      fireEvent.change(screen.getByRole("slider"), { target: { value: "62" } });
+      fireEvent.click(screen.getByRole("button", { name: "Copy Results" }));
+      expect(vi.mocked(writeClipboard).mock.calls[0]![0]).toMatch(/\nThreshold: 62$/);
+    });
+  });
+
+  it.each([
+    [80, "Target hit! You stayed in the Good zone 80% of the time."],
+    [79, "Goal: stay in Good/Quiet zone 80%+ of the time. You reached 79%."],
+  ])("reads the target line for %i percent good", (good, line) => {
+    stopAndShow({
+      ...session605,
+      sessionSeconds: 100,
+      zoneTime: zones({ GOOD: good, LOUD: 100 - good }),
+    });
+    expect(document.querySelector(".summary__target")!.textContent).toBe(line);
+  });
+
+  it.each([
+    ["25 %", 25, "loud-help"],
+    ["exactly 20 %", 20, "calm-help"],
+  ])("recommends by the session's zone at %s too loud", async (_name, tooLoud, shown) => {
+    // Only a feed whose sponsors list different zones lets the zone change the pick.
+    const only = (id: string, zone: string, priority: number) => ({
+      ...BUILTIN_FEED.sponsors[0]!,
+      id,
+      contextZones: [zone],
+      priority,
+    });
+    localStorage.setItem(
+      FEED_CACHE_KEY,
+      JSON.stringify({
+        data: {
+          sponsors: [only("calm-help", "GOOD", 2), only("loud-help", "TOO_LOUD", 1)],
+          settings: {},
+        },
+        fetchedAt: Date.now(),
+      }),
+    );
+    stopAndShow({
+      ...session605,
+      sessionSeconds: 100,
+      zoneTime: zones({ TOO_LOUD: tooLoud, GOOD: 100 - tooLoud }),
+    });
+    await act(async () => {});
+    expect(document.querySelector(".sponsor-inline")!.getAttribute("data-sponsor")).toBe(shown);
   });
 
   it("a refused clipboard write leaves the button as it was", async () => {
@@ -222,6 +271,27 @@ describe("HistoryPanel", () => {
     } finally {
       await i18n.changeLanguage(before);
     }
+  });
+
+  // The record is stored at noon UTC, so the day is the 5th in every time zone from UTC-11 to
+  // UTC+11; the hour and its half of the day are left open.
+  it.each([
+    ["en-GB", /^5 Jan, \d\d:\d\d$/],
+    ["en-US", /^Jan 5, \d\d:\d\d\s[AP]M$/],
+    ["es-MX", /^5 ene, \d\d:\d\d\s[ap]\.\s?m\.$/],
+    ["es-ES", /^5 ene, \d\d:\d\d$/],
+    ["c", /^Jan 5, \d\d:\d\d\s[AP]M$/],
+  ])("dates its rows in the conventions of %s", async (language, shape) => {
+    const i18n = (await import("i18next")).default;
+    await i18n.changeLanguage(language);
+    localStorage.setItem(
+      HISTORY_KEY,
+      JSON.stringify([rec(80), rec(70, { date: "2026-01-05T12:30:00.000Z" })]),
+    );
+    render(<HistoryPanel />);
+    fireEvent.click(screen.getByRole("button", { name: /Show All|Ver Todo/ }));
+    const newest = within(screen.getByTestId("history-details")).getAllByText(/\d\d:\d\d/)[0]!;
+    expect(newest.textContent).toMatch(shape);
   });
 
   it("is not shown with fewer than two records", () => {
@@ -261,7 +331,20 @@ describe("ExportButton", () => {
     render(<ExportButton />);
     fireEvent.click(screen.getByRole("button", { name: "Export CSV" }));
   };
-  const day = new Date().toISOString().slice(0, 10);
+  // 23:30 on 1 March in New York is already 2 March in UTC, and the file names take the UTC day.
+  const day = "2026-03-02";
+  let zoneBefore: string | undefined;
+  beforeEach(() => {
+    vi.useFakeTimers({ now: new Date("2026-03-02T04:30:00Z"), toFake: ["Date"] });
+    zoneBefore = process.env.TZ;
+    process.env.TZ = "America/New_York";
+    expect(new Date().getDate()).toBe(1);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    if (zoneBefore === undefined) delete process.env.TZ;
+    else process.env.TZ = zoneBefore;
+  });
 
   it.each([
     ["nothing stored: no download", null, null, []],
