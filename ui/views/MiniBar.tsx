@@ -9,7 +9,9 @@
 import {
   memo,
   useEffect,
+  useLayoutEffect,
   useMemo,
+  useRef,
   useState,
   type MouseEvent,
   type ReactElement,
@@ -23,6 +25,7 @@ import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
 import { useMotionClock } from "./motion";
 import { formatMiniTimer } from "./format";
+import { MeterValue } from "./meterValue";
 import {
   barAlertLook,
   MINI_HEIGHT,
@@ -33,7 +36,7 @@ import {
 import { MiniRowTimer } from "./miniRowTimer";
 import { useOwnClick } from "./pressOrigin";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
-import { useMonitor } from "./useMonitor";
+import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import "./MiniBar.css";
 
 export interface MiniBarProps {
@@ -112,13 +115,25 @@ const STRIP_EASE_MS = 50;
 const BAR_FADE_MS = 150;
 
 const MiniLevelStrip = memo(function MiniLevelStrip() {
+  const { t } = useTranslation();
+  const strip = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const m = new MeterValue(strip.current!);
+    const s = viewState();
+    m.set(s.level, s.zone.name);
+    const stop = subscribeViews((s) => m.set(s.level, s.zone.name));
+    return () => {
+      stop();
+      m.dispose();
+    };
+  }, []);
   const target = useMonitor((s) => displayLevel(s.level));
   const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
   const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
   const glow = useMemo(() => stripGlow(color), [color]);
   return (
-    <div className="mini-bar__strip">
+    <div ref={strip} className="mini-bar__strip" role="meter" aria-label={t("a11y.level")}>
       {/* An empty fill would still show its glow at the left edge. */}
       {width > 0.005 && (
         <div
@@ -231,6 +246,7 @@ function MiniSponsorRow({ sponsor, onOpen, onClose }: MiniSponsorRowProps) {
 // ---- The whole --------------------------------------------------------------------------------
 
 export function MiniBar(props: MiniBarProps) {
+  const { t } = useTranslation();
   const rotation = useSponsorRotation();
   const [rowShown, setRowShown] = useState(false);
   const [timer] = useState(
@@ -260,10 +276,16 @@ export function MiniBar(props: MiniBarProps) {
       <MiniBarFrame>
         <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
         <MiniLevelStrip />
-        <div className="mini-bar__info">
+        {/* The part of the bar that leaves mini mode is also a button, for the keyboard. */}
+        <button
+          type="button"
+          className="mini-bar__info"
+          aria-label={t("a11y.expand")}
+          onClick={own(leaveMiniMode)}
+        >
           <MiniZoneBadge />
           <MiniTimer />
-        </div>
+        </button>
       </MiniBarFrame>
       {rowShown && (
         <MiniSponsorRow

@@ -57,6 +57,21 @@ function isEntryField(target: EventTarget | null): boolean {
   );
 }
 
+/**
+ * A control the user has moved to with the keyboard (its focus ring shows): Space is its own
+ * press there, as everywhere else on a desktop. Focus left on a button by a mouse click shows no
+ * ring, and Space keeps its meaning for the whole window.
+ */
+function isKeyboardFocusedControl(target: EventTarget | null): boolean {
+  if (typeof HTMLElement === "undefined" || !(target instanceof HTMLElement)) return false;
+  if (!target.matches("button, [role=button]")) return false;
+  try {
+    return target.matches(":focus-visible");
+  } catch {
+    return false;
+  }
+}
+
 export class RootController {
   readonly view: StoreApi<RootViewState> = createStore<RootViewState>()(() => ({
     ...INITIAL_ROOT_VIEW,
@@ -153,6 +168,7 @@ export class RootController {
     const s = this.state;
     switch (e.key) {
       case " ":
+        if (isKeyboardFocusedControl(e.target)) break;
         e.preventDefault();
         // A held key repeats: each action is one press, or holding Space would cycle through
         // warm-up, start and stop, and holding Escape would flip the window many times a second.
