@@ -114,8 +114,8 @@ const STRIP_EASE_MS = 50;
 /** The bar's border and glow follow a new zone or alert over this long. */
 const BAR_FADE_MS = 150;
 
-const MiniLevelStrip = memo(function MiniLevelStrip() {
-  const { t } = useTranslation();
+/** `label` comes from the bar, so a new level translates nothing. */
+const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }) {
   const strip = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const m = new MeterValue(strip.current!);
@@ -133,7 +133,7 @@ const MiniLevelStrip = memo(function MiniLevelStrip() {
   const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
   const glow = useMemo(() => stripGlow(color), [color]);
   return (
-    <div ref={strip} className="mini-bar__strip" role="meter" aria-label={t("a11y.level")}>
+    <div ref={strip} className="mini-bar__strip" role="meter" aria-label={label}>
       {/* An empty fill would still show its glow at the left edge. */}
       {width > 0.005 && (
         <div
@@ -275,7 +275,7 @@ export function MiniBar(props: MiniBarProps) {
     <div className="mini">
       <MiniBarFrame>
         <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
-        <MiniLevelStrip />
+        <MiniLevelStrip label={t("a11y.level")} />
         {/* The part of the bar that leaves mini mode is also a button, for the keyboard. */}
         <button
           type="button"

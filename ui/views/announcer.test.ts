@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import "../i18n";
 import { createMonitorStore } from "../engine/monitorStore";
-import type { MonitorStoreState } from "../engine/types";
 import { ANNOUNCE_GAP_MS, Announcer, monitorAnnouncement } from "./announcer";
 import { METER_VALUE_MS, MeterValue } from "./meterValue";
 

@@ -517,7 +517,7 @@ describe("the keys", () => {
     expect(monitorStore.getState().sessionSeconds).toBe(0);
   });
 
-  it("are the control's own in the range control and the drop-down, and act on a focused button", async () => {
+  it("are the control's own in the range control, the drop-down and a button reached by keyboard", async () => {
     const { monitor } = await mount();
     const range = screen.getByRole("slider");
     expect(await press(" ", range)).toBe(false);
@@ -529,12 +529,13 @@ describe("the keys", () => {
     expect(shown.warmup()).toBe(false);
     expect(monitorStore.getState().isMiniMode).toBe(false);
 
+    // A focused button shows its ring here: Space is left to press it, as a keyboard user
+    // expects (a real engine then clicks it; the Chromium walk covers that and the mouse case).
     const start = button("Start")!;
     start.focus();
-    expect(await press(" ", start)).toBe(true);
-    expect(shown.warmup()).toBe(true);
-    expect(await press(" ", button("Start")!)).toBe(true);
-    expect(monitor.calls).toEqual(["start default"]);
+    expect(await press(" ", start)).toBe(false);
+    expect(shown.warmup()).toBe(false);
+    expect(monitor.calls).toEqual([]);
   });
 
   it("work while the wizard shows: Escape switches mini mode, Space readies a start", async () => {
