@@ -152,7 +152,7 @@ const MiniZoneBadge = memo(function MiniZoneBadge() {
   const name = useMonitor((s) => s.zone.name);
   const color = useMonitor((s) => s.zone.color);
   return (
-    <span className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
+    <span id="mini-zone" className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
       {isPaused ? t("app.paused") : t(`zones.${name}`)}
     </span>
   );
@@ -162,7 +162,7 @@ const MiniTimer = memo(function MiniTimer() {
   const seconds = useMonitor((s) => s.sessionSeconds);
   if (seconds <= 0) return null;
   return (
-    <span className="mini-bar__timer" data-testid="mini-timer">
+    <span id="mini-timer" className="mini-bar__timer" data-testid="mini-timer">
       {formatMiniTimer(seconds)}
     </span>
   );
@@ -280,9 +280,12 @@ export function MiniBar(props: MiniBarProps) {
         <button
           type="button"
           className="mini-bar__info"
-          aria-label={t("a11y.expand")}
+          aria-labelledby="mini-expand mini-zone mini-timer"
           onClick={own(leaveMiniMode)}
         >
+          <span id="mini-expand" hidden>
+            {t("a11y.expand")}
+          </span>
           <MiniZoneBadge />
           <MiniTimer />
         </button>

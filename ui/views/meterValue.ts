@@ -36,6 +36,8 @@ export class MeterValue {
   ) {
     el.setAttribute("aria-valuemin", "0");
     el.setAttribute("aria-valuemax", "100");
+    // A meter without a value is incomplete; the first set() follows at once and is not held.
+    el.setAttribute("aria-valuenow", "0");
   }
 
   /** Without a zone the words are the number alone. */
