@@ -55,6 +55,7 @@ const HOST = {
   set_always_on_top: null,
   set_mini_mode: null,
   "updater.check": { available: true, version: "9.9.9" },
+  "downloads.save_text": null,
 };
 
 /** axe's A and AA findings on the page as it is now, exceptions removed. */
@@ -197,5 +198,150 @@ describe("axe on every view state", () => {
     } finally {
       fs.rmSync(out, { recursive: true, force: true });
     }
+  });
+});
+
+// ---- Keys alone ---------------------------------------------------------------------------
+
+const RING = "rgb(0, 188, 212)";
+
+/** Where the focus is: its box in the page (scrolled content included) and whether it rings. */
+function focusState(page) {
+  return page.evaluate((ring) => {
+    const el = document.activeElement;
+    const r = el.getBoundingClientRect();
+    const scroller = el.closest(".main-view, .overlay-card");
+    const dy = scroller ? scroller.scrollTop : 0;
+    const cs = getComputedStyle(el);
+    // The range control rings its thumb, which styles of the element itself cannot show.
+    const ringed = cs.boxShadow.includes(ring) || el.matches("input[type=range]");
+    return {
+      label: el.getAttribute("aria-label") ?? el.textContent.trim().slice(0, 40),
+      top: r.top + dy,
+      bottom: r.bottom + dy,
+      left: r.left,
+      right: r.right,
+      ringed,
+      body: el === document.body,
+    };
+  }, RING);
+}
+
+/** Presses `key` until `target` has the focus; every stop on the way must show the ring. */
+async function tabTo(page, target, key = "Tab") {
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press(key);
+    const f = await focusState(page);
+    if (!f.body) assert.ok(f.ringed, `no focus ring on ${f.label}`);
+    if (await target.evaluate((el) => el === document.activeElement)) return;
+  }
+  throw new Error(`${key} never reached ${await target.evaluate((el) => el.outerHTML)}`);
+}
+
+describe("keys alone", () => {
+  /** One round of Tab through the main view: every action, in visual order, each ringed. */
+  async function tabRound(page) {
+    const stops = [];
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press("Tab");
+      const f = await focusState(page);
+      if (stops.length > 0 && f.label === stops[0].label && f.top === stops[0].top) break;
+      if (!f.body) stops.push(f);
+    }
+    const labels = stops.map((s) => s.label);
+    for (const name of ["Update", "Start", "Mini Mode", "Export CSV", "Settings", "Privacy"])
+      assert.ok(labels.includes(name), `${name} is not in ${labels}`);
+    for (const s of stops) assert.ok(s.ringed, `no focus ring on ${s.label}`);
+    for (let i = 1; i < stops.length; i++) {
+      const [a, b] = [stops[i - 1], stops[i]];
+      const sameRow = b.top < a.bottom && a.top < b.bottom;
+      const after = sameRow ? b.left >= a.right - 1 : b.top >= a.bottom - 1;
+      assert.ok(after, `${b.label} comes after ${a.label} but stands before it`);
+    }
+  }
+
+  it("start, pause, stop, the panels, the limit, export and mini mode", async () => {
+    const page = await openPage(browser, server.url, { host: HOST, wizard: true });
+    await button(page, "Next").waitFor();
+    await tabTo(page, button(page, "Skip Setup"));
+    await page.keyboard.press("Enter");
+    await page.getByText("Update v9.9.9 available").waitFor();
+    await tabRound(page);
+
+    // Start opens the warm-up; its Start, pressed with Space, begins monitoring.
+    await tabTo(page, button(page, "Start"));
+    await page.keyboard.press("Enter");
+    await page.getByTestId("warmup").waitFor();
+    await tabTo(page, button(page, "Start"));
+    await page.keyboard.press(" ");
+    await button(page, "Stop").waitFor();
+    await page.waitForFunction(() => document.querySelector(".main-view").style.background);
+    // On the zone's background the ring still shows (tabTo checks every stop).
+    await tabTo(page, button(page, "Pause"), "Shift+Tab");
+    await page.keyboard.press(" ");
+    // Space pressed the focused button: paused, not stopped.
+    await button(page, "Resume").waitFor();
+    assert.equal(await button(page, "Stop").count(), 1);
+    await page.keyboard.press("Enter");
+    await button(page, "Pause").waitFor();
+    await page.getByTestId("session-timer").filter({ hasNotText: "00:00" }).waitFor();
+    await tabTo(page, button(page, "Stop"));
+    await page.keyboard.press("Enter");
+
+    // The summary takes the focus; Done closes it.
+    await page.getByTestId("summary-score").waitFor();
+    await tabTo(page, button(page, "Done"));
+    await page.keyboard.press("Enter");
+    await page.getByTestId("summary-score").waitFor({ state: "detached" });
+
+    // The limit, by arrow keys on the slider.
+    await tabTo(page, page.getByRole("slider"));
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    await page.getByText("Limit: 68", { exact: true }).waitFor();
+
+    await tabTo(page, button(page, "Export CSV"));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() =>
+      window.__hostCalls.some((c) => c.cmd === "downloads.save_text"),
+    );
+
+    for (const [link, dialog] of [
+      ["Settings", "Settings"],
+      ["Privacy", "Privacy Policy"],
+    ]) {
+      await tabTo(page, button(page, link));
+      await page.keyboard.press("Enter");
+      await page.getByRole("dialog", { name: dialog }).waitFor();
+      await tabTo(page, button(page, "Close"));
+      await page.keyboard.press("Enter");
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+    }
+
+    // Mini mode by its button, back by the bar's own button; then Escape both ways.
+    await tabTo(page, button(page, "Mini Mode"));
+    await page.keyboard.press("Enter");
+    await page.getByTestId("mini-bar").waitFor();
+    await tabTo(page, page.getByRole("button", { name: /^Leave mini mode/ }));
+    await page.keyboard.press("Enter");
+    await button(page, "Mini Mode").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByTestId("mini-bar").waitFor();
+    await page.keyboard.press("Escape");
+    await button(page, "Mini Mode").waitFor();
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("after a mouse click Space keeps its meaning for the whole window", async () => {
+    const page = await openPage(browser, server.url, { host: HOST });
+    await button(page, "Start").click();
+    await button(page, "Start").click();
+    await page.getByTestId("session-timer").filter({ hasNotText: "00:00" }).waitFor();
+    await button(page, "Pause").click();
+    // The button under the mouse is now Resume and has the focus, without a ring.
+    await button(page, "Resume").waitFor();
+    await page.keyboard.press(" ");
+    await page.getByTestId("summary-score").waitFor();
+    assert.equal(await button(page, "Resume").count(), 0);
   });
 });

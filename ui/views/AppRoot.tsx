@@ -53,8 +53,10 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
   useEffect(() => {
     window.__toggleMiniMode = controller.switchMiniMode;
     window.addEventListener("keydown", controller.onKeyDown);
+    window.addEventListener("pointerdown", controller.onPointerDown, true);
     return () => {
       window.removeEventListener("keydown", controller.onKeyDown);
+      window.removeEventListener("pointerdown", controller.onPointerDown, true);
       if (window.__toggleMiniMode === controller.switchMiniMode) delete window.__toggleMiniMode;
     };
   }, [controller]);

@@ -529,13 +529,19 @@ describe("the keys", () => {
     expect(shown.warmup()).toBe(false);
     expect(monitorStore.getState().isMiniMode).toBe(false);
 
-    // A focused button shows its ring here: Space is left to press it, as a keyboard user
-    // expects (a real engine then clicks it; the Chromium walk covers that and the mouse case).
+    // Focus left on a button by the pointer: Space keeps the window's meaning.
     const start = button("Start")!;
+    fireEvent.pointerDown(start);
     start.focus();
-    expect(await press(" ", start)).toBe(false);
-    expect(shown.warmup()).toBe(false);
+    expect(await press(" ", start)).toBe(true);
+    expect(shown.warmup()).toBe(true);
+    // Reached by Tab: Space is left to the button to press (the engine then clicks it).
+    await press("Tab");
+    expect(await press(" ", button("Start")!)).toBe(false);
     expect(monitor.calls).toEqual([]);
+    fireEvent.pointerDown(button("Start")!);
+    expect(await press(" ", button("Start")!)).toBe(true);
+    expect(monitor.calls).toEqual(["start default"]);
   });
 
   it("work while the wizard shows: Escape switches mini mode, Space readies a start", async () => {
