@@ -12,7 +12,15 @@ test("a screen reader finds the controls, reads the level while speech plays, an
     accessibility: true,
   });
   // A low limit, so that the voice crosses it.
-  await env.writeConfig({ threshold: 10 });
+  await env.writeConfig({
+    threshold: 10,
+    selected_mic: "default",
+    mini_mode_default: false,
+    sound_alerts: false,
+    mini_position: "top-right",
+    window_x: null,
+    window_y: null,
+  });
   const app = await env.launch();
   const tree = () => env.accessibleTree(app.pid);
   const find = (nodes, role, name) =>
@@ -31,7 +39,8 @@ test("a screen reader finds the controls, reads the level while speech plays, an
     "the main view",
     async () => {
       const nodes = await tree();
-      return find(nodes, "push button", "Start") ? nodes : null;
+      // The saved limit comes in after the first frame.
+      return find(nodes, "slider", "Limit: 10") ? nodes : null;
     },
     { timeout: 60000 },
   );
@@ -82,3 +91,34 @@ test("a screen reader finds the controls, reads the level while speech plays, an
     { timeout: 60000 },
   );
 });
+
+// Run in the page: texts cut off by their box, standing out of the window, or lying on one
+// another. Texts that end in an ellipsis by design (one-line names) are left out.
+const LAYOUT_FAULTS = `
+  const width = document.documentElement.clientWidth;
+  const leaves = [...document.querySelectorAll("body *")].filter((el) => {
+    if (el.closest("[hidden], .sr-only, [aria-hidden=true]")) return false;
+    const own = [...el.childNodes].some((n) => n.nodeType === 3 && n.nodeValue.trim());
+    const r = el.getBoundingClientRect();
+    return own && r.width > 0 && r.height > 0;
+  });
+  const faults = [];
+  const name = (el) => el.className?.baseVal ?? el.className ?? el.tagName;
+  for (const el of leaves) {
+    const r = el.getBoundingClientRect();
+    const cs = getComputedStyle(el);
+    if (r.left < -1 || r.right > width + 1) faults.push("out of the window: " + name(el));
+    if (cs.textOverflow !== "ellipsis" && el.scrollWidth > el.clientWidth + 1 &&
+        cs.overflowX !== "visible") faults.push("cut off: " + name(el));
+  }
+  for (let i = 0; i < leaves.length; i++)
+    for (let j = i + 1; j < leaves.length; j++) {
+      const [a, b] = [leaves[i], leaves[j]];
+      if (a.contains(b) || b.contains(a)) continue;
+      const p = a.getBoundingClientRect(), q = b.getBoundingClientRect();
+      const x = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+      const y = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
+      if (x > 1 && y > 1) faults.push("overlap: " + name(a) + " / " + name(b));
+    }
+  return faults;
+`;

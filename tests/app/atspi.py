@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Reads a running program's accessibility tree through AT-SPI, as a screen reader does.
 
-  atspi.py dump PID   prints one JSON line: every object shown under the program of that process
+  atspi.py dump PID   prints one JSON line: every object under the program of that process
                       (the web page's objects included), each {role, name, value, valuetext,
                       text, live}.
   atspi.py press PID NAME
-                      presses the shown push button named NAME through its action, as a screen
+                      presses the push button named NAME through its action, as a screen
                       reader's user does; prints true, or false when there is none.
 """
 import json
@@ -47,13 +47,11 @@ def describe(acc):
 
 
 def walk(acc, visit, depth=0):
-    """Calls visit(acc) on every shown object under acc, depth first."""
+    """Calls visit(acc) on every object under acc, depth first. Objects scrolled out of the
+    window's view are visited too: a screen reader reaches them as well."""
     if acc is None or depth > 60:
         return
     try:
-        states = acc.getState()
-        if acc.getRoleName() != "application" and not states.contains(pyatspi.STATE_SHOWING):
-            return
         visit(acc)
         for i in range(acc.childCount):
             walk(acc.getChildAtIndex(i), visit, depth + 1)
