@@ -3,7 +3,14 @@
 // region. The program is driven through the same bus, not through WebDriver.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { envForTest, waitFor } from "./harness.mjs";
+import {
+  buttonByText,
+  envForTest,
+  launchWithDriver,
+  skipSetup,
+  startMonitoring,
+  waitFor,
+} from "./harness.mjs";
 
 test("a screen reader finds the controls, reads the level while speech plays, and hears too loud", async (t) => {
   const env = await envForTest(t, {
@@ -96,7 +103,9 @@ test("a screen reader finds the controls, reads the level while speech plays, an
 // another. Texts that end in an ellipsis by design (one-line names) are left out.
 const LAYOUT_FAULTS = `
   const width = document.documentElement.clientWidth;
-  const leaves = [...document.querySelectorAll("body *")].filter((el) => {
+  // Only the top layer is seen: an open card covers the view beneath it.
+  const scope = [...document.querySelectorAll(".overlay")].pop() ?? document.body;
+  const leaves = [...scope.querySelectorAll("*")].filter((el) => {
     if (el.closest("[hidden], .sr-only, [aria-hidden=true]")) return false;
     const own = [...el.childNodes].some((n) => n.nodeType === 3 && n.nodeValue.trim());
     const r = el.getBoundingClientRect();
@@ -122,3 +131,62 @@ const LAYOUT_FAULTS = `
     }
   return faults;
 `;
+
+test("with the desktop's text at 1.5 times its size, no text is cut off or overlaps", async (t) => {
+  const env = await envForTest(t, { display: 53, audio: true });
+  // The toolkit's own text-scaling knob: its text resolution becomes 144 dpi.
+  env.vars.GDK_DPI_SCALE = "1.5";
+  const { driver } = await launchWithDriver(env, 4953, { wizard: true });
+  const faults = async (state) => {
+    // Read once what is laid out after two frames.
+    await driver.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+    const found = await driver.execute(LAYOUT_FAULTS);
+    assert.deepEqual(found, [], state);
+  };
+  // The scale reaches the page's texts and not its boxes.
+  const sizes = await driver.execute(`
+    const h = document.querySelector(".wizard__title");
+    return [getComputedStyle(h).fontSize, document.documentElement.clientWidth];`);
+  assert.deepEqual(sizes, ["30px", 420]);
+  await faults("wizard");
+  await skipSetup(driver);
+  await faults("main view");
+  for (const [link, close] of [
+    ["Settings", "Close"],
+    ["Privacy", "Close"],
+  ]) {
+    await driver.execute(`${buttonByText(link)}.click()`);
+    await waitFor(link, () => driver.execute(`return document.querySelector(".overlay") !== null`));
+    await faults(link);
+    await driver.execute(
+      `[...document.querySelectorAll(".overlay button")].find((b) => (b.getAttribute("aria-label") ?? b.textContent) === ${JSON.stringify(close)}).click()`,
+    );
+    await waitFor(`${link} closed`, () =>
+      driver.execute(`return document.querySelector(".overlay") === null`),
+    );
+  }
+  const speech = await env.playSpeech();
+  t.after(() => speech.stop());
+  await startMonitoring(driver);
+  await waitFor("a session second", () =>
+    driver.execute(
+      `const t = document.querySelector('[data-testid="session-timer"]');
+       return t !== null && t.textContent !== "00:00"`,
+    ),
+  );
+  await faults("running");
+  await driver.execute(`${buttonByText("Stop")}.click()`);
+  await waitFor("the summary", () =>
+    driver.execute(`return document.querySelector('[data-testid="summary-score"]') !== null`),
+  );
+  await faults("summary");
+  await driver.execute(`${buttonByText("Done")}.click()`);
+  await driver.execute(`${buttonByText("Mini Mode")}.click()`);
+  await waitFor("the mini bar in its window", async () => {
+    const size = await driver.execute(
+      `return document.querySelector('[data-testid="mini-bar"]') && [innerWidth, innerHeight]`,
+    );
+    return size && size[1] < 100;
+  });
+  await faults("mini bar");
+});
