@@ -24,6 +24,8 @@ PKGS=(
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer xclip
   python3-gi gir1.2-glib-2.0
   sox espeak-ng fonts-dejavu-core at-spi2-core
+  # accessibility tree of the running program
+  python3-pyatspi gir1.2-atspi-2.0
   # update tests: package signatures and the loopback https server's certificates
   minisign openssl
   # the Debian package and its checks

@@ -14,6 +14,7 @@ const X11_TOOL = join(here, "x11.py");
 const SNI_WATCHER = join(here, "sni_watcher.py");
 // Debian's interpreter, which has python3-xlib (a pyenv shim earlier in PATH would not).
 const PYTHON = "/usr/bin/python3";
+const ATSPI_TOOL = join(here, "atspi.py");
 
 export const BIN = process.env.TONVELA_BIN;
 // Runs every file on this one X display (and its WebDriver on port 4900 + display) instead of
@@ -82,11 +83,18 @@ export class Env {
   // display: one of the X display numbers reserved for these tests.
   // trayHost: "statusnotifier" runs a StatusNotifier watcher, as a desktop with a tray does;
   // null runs none, as stock GNOME (an XEmbed tray, trayer, is started by the tests that use it).
-  static async start({ display, audio = false, scale, trayHost = "statusnotifier" } = {}) {
+  // accessibility: the program talks to the accessibility bus, as it does under a screen reader.
+  static async start({
+    display,
+    audio = false,
+    scale,
+    trayHost = "statusnotifier",
+    accessibility = false,
+  } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
     const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
-      await env.#start({ audio, scale });
+      await env.#start({ audio, scale, accessibility });
       if (trayHost === "statusnotifier") await env.startTrayHost();
     } catch (error) {
       await env.stop();
@@ -95,7 +103,7 @@ export class Env {
     return env;
   }
 
-  async #start({ audio, scale }) {
+  async #start({ audio, scale, accessibility }) {
     this.dir = await mkdtemp(join(tmpdir(), "tonvela-app-"));
     const home = join(this.dir, "home");
     const runtime = join(this.dir, "run");
@@ -113,8 +121,10 @@ export class Env {
       XDG_STATE_HOME: join(home, ".local", "state"),
       XDG_RUNTIME_DIR: runtime,
       DISPLAY: `:${this.display}`,
+      // Nothing reads the accessibility bus in most tests; talking to it would only slow them.
       NO_AT_BRIDGE: "1",
     };
+    if (accessibility) delete this.vars.NO_AT_BRIDGE;
     if (scale) this.vars.GDK_SCALE = String(scale);
 
     // Without -noreset the server starts over whenever its last client leaves (the readiness
@@ -389,6 +399,20 @@ export class Env {
           .map((line) => JSON.parse(line)),
       stop: () => stop(watcher),
     };
+  }
+
+  // The objects a screen reader finds under process `pid` (see atspi.py).
+  async accessibleTree(pid) {
+    const { stdout } = await run(PYTHON, [ATSPI_TOOL, "dump", String(pid)], { env: this.vars });
+    return JSON.parse(stdout);
+  }
+
+  // Presses the push button named `name` through AT-SPI; false when none is shown.
+  async pressAccessible(pid, name) {
+    const { stdout } = await run(PYTHON, [ATSPI_TOOL, "press", String(pid), name], {
+      env: this.vars,
+    });
+    return JSON.parse(stdout);
   }
 
   findWindow(pid = 0) {

@@ -1,7 +1,7 @@
 // A page that mounts the live views on their own, driven by setting the store directly, for
 // screenshots and for the per-frame benchmark. ?mode=screens shows every view in a column of
 // the main window's width; ?mode=bench only the three meters; ?mode=mini the mini bar in its
-// window's width; ?mode=baseline none at all.
+// window's width; ?mode=crash the crash screen; ?mode=baseline none at all.
 
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
@@ -11,6 +11,7 @@ import "../theme/theme.css";
 import { monitorStore } from "../engine/monitorStore";
 import type { MonitorState } from "../engine/types";
 import { BreathingExercise } from "../views/BreathingExercise";
+import { CrashGuard } from "../views/CrashGuard";
 import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "../views/LiveMeters";
 import { MiniBar } from "../views/MiniBar";
 import { StatsStrip } from "../views/StatsStrip";
@@ -18,6 +19,10 @@ import { ThresholdSlider } from "../views/ThresholdSlider";
 import { VocalRestBanner } from "../views/VocalRestBanner";
 
 const noop = () => {};
+
+function Failing(): never {
+  throw new Error("A view failed while drawing.");
+}
 
 const params = new URLSearchParams(location.search);
 const mode = params.get("mode") ?? "screens";
@@ -138,6 +143,10 @@ createRoot(document.getElementById("root")!).render(
       <div style={{ width: 388, display: "flex", flexDirection: "column", gap: 12 }}>
         <Meters />
       </div>
+    ) : mode === "crash" ? (
+      <CrashGuard>
+        <Failing />
+      </CrashGuard>
     ) : mode === "mini" ? (
       <div style={{ width: 280 }}>
         <MiniBar onStart={noop} onStop={noop} onPause={noop} onResume={noop} />

@@ -192,6 +192,20 @@ export const en = {
     aboutTitle: "About",
     version: "Version",
   },
+  a11y: {
+    level: "Voice level",
+    tooLoud: "Too loud",
+    backFromTooLoud: "Back to {{zone}}",
+    alertTier: "Alert level {{tier}} of 3",
+    streak: "Calm streak {{time}}",
+    summaryScore: "Session score {{score}}, {{label}}",
+    listeningStart: "Listening for 10 seconds. Speak normally.",
+    listeningEnd: "Listening finished. Suggested limit {{value}}",
+    listeningLevel: "Level while listening",
+    close: "Close",
+    dismissUpdate: "Dismiss the update",
+    expand: "Leave mini mode",
+  },
 };
 
 type Shape<T> = { readonly [S in keyof T]: { readonly [K in keyof T[S]]: string } };

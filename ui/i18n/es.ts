@@ -195,4 +195,18 @@ export const es: TranslationTable = {
     aboutTitle: "Acerca de",
     version: "Versión",
   },
+  a11y: {
+    level: "Nivel de voz",
+    tooLoud: "Muy alto",
+    backFromTooLoud: "De vuelta en {{zone}}",
+    alertTier: "Alerta de nivel {{tier}} de 3",
+    streak: "Racha tranquila de {{time}}",
+    summaryScore: "Puntuación de la sesión {{score}}, {{label}}",
+    listeningStart: "Escuchando durante 10 segundos. Habla con normalidad.",
+    listeningEnd: "Escucha terminada. Límite sugerido {{value}}",
+    listeningLevel: "Nivel mientras escucha",
+    close: "Cerrar",
+    dismissUpdate: "Descartar la actualización",
+    expand: "Salir del modo mini",
+  },
 };

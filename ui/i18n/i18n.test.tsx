@@ -49,6 +49,10 @@ const KEYS: Record<string, string[]> = {
     "link", "title", "soundTitle", "soundDesc", "soundAlerts", "miniTitle", "miniPosition",
     "topRight", "topLeft", "aboutTitle", "version",
   ],
+  a11y: [
+    "level", "tooLoud", "backFromTooLoud", "alertTier", "streak", "summaryScore",
+    "listeningStart", "listeningEnd", "listeningLevel", "close", "dismissUpdate", "expand",
+  ],
 };
 const EXPECTED_KEYS = Object.entries(KEYS).flatMap(([s, names]) => names.map((n) => `${s}.${n}`));
 
@@ -63,6 +67,11 @@ const PLACEHOLDERS: Record<string, string[]> = {
   "summary.targetHit": ["percent"],
   "summary.targetMiss": ["percent"],
   "summary.goalText": ["threshold"],
+  "a11y.backFromTooLoud": ["zone"],
+  "a11y.alertTier": ["tier"],
+  "a11y.streak": ["time"],
+  "a11y.summaryScore": ["score", "label"],
+  "a11y.listeningEnd": ["value"],
 };
 const RICH_KEYS: RichTextKey[] = [
   "calibration.howText1",
@@ -84,9 +93,9 @@ describe("translation tables", () => {
   it.each([
     ["en", en],
     ["es", es],
-  ])("%s holds exactly the 134 keys, each with its placeholders and markers", (_lang, table) => {
+  ])("%s holds exactly the 146 keys, each with its placeholders and markers", (_lang, table) => {
     const flat = flatten(table);
-    expect(flat.size).toBe(134);
+    expect(flat.size).toBe(146);
     expect([...flat.keys()].sort()).toEqual([...EXPECTED_KEYS].sort());
     for (const [key, text] of flat) {
       expect(text.trim(), key).not.toBe("");

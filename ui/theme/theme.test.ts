@@ -20,7 +20,7 @@ describe("theme tokens", () => {
     ["--bg-border", "#ffffff12"],
     ["--text-primary", "#e2e8f0"],
     ["--text-secondary", "#94a3b8"],
-    ["--text-muted", "#718096"],
+    ["--text-muted", "#8190a5"],
     ["--space-1", "4px"],
     ["--space-8", "32px"],
     ["--text-xs", "11px"],

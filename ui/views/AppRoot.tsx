@@ -7,6 +7,7 @@ import { invokeHost } from "../bridge/invokeHost";
 import type { SponsorFeed } from "../sponsors/feed";
 import { SponsorRotation } from "../sponsors/rotation";
 import { CalibrationWizard } from "./CalibrationWizard";
+import { LiveAnnouncements } from "./LiveAnnouncements";
 import { MainView } from "./MainView";
 import { MiniBar } from "./MiniBar";
 import { RootController, type Monitor } from "./rootController";
@@ -52,8 +53,10 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
   useEffect(() => {
     window.__toggleMiniMode = controller.switchMiniMode;
     window.addEventListener("keydown", controller.onKeyDown);
+    window.addEventListener("pointerdown", controller.onPointerDown, true);
     return () => {
       window.removeEventListener("keydown", controller.onKeyDown);
+      window.removeEventListener("pointerdown", controller.onPointerDown, true);
       if (window.__toggleMiniMode === controller.switchMiniMode) delete window.__toggleMiniMode;
     };
   }, [controller]);
@@ -63,9 +66,10 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
   });
 
   // The wizard sets the calibrated flag itself; it covers everything, mini mode included.
-  if (!isCalibrated) return <CalibrationWizard />;
-  if (isMiniMode) {
-    return (
+  let view;
+  if (!isCalibrated) view = <CalibrationWizard />;
+  else if (isMiniMode) {
+    view = (
       <MiniBar
         onStart={controller.start}
         onStop={controller.stop}
@@ -73,6 +77,11 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
         onResume={controller.resume}
       />
     );
-  }
-  return <MainView controller={controller} rotation={rotation} update={update} />;
+  } else view = <MainView controller={controller} rotation={rotation} update={update} />;
+  return (
+    <>
+      {view}
+      <LiveAnnouncements />
+    </>
+  );
 }

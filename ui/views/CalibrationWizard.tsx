@@ -2,7 +2,8 @@
 // ten seconds of listening, and the proposed limit. Nothing here is saved; the limit reaches the
 // settings file with the next settings write.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import i18next from "i18next";
 import { useTranslation } from "react-i18next";
 import { RichText } from "../i18n/RichText";
 import {
@@ -14,7 +15,9 @@ import {
 } from "../engine/listeningRun";
 import { displayLevel } from "../engine/loudness";
 import { monitorStore } from "../engine/monitorStore";
+import { announce } from "./announcer";
 import { BreathingExercise } from "./BreathingExercise";
+import { MeterValue } from "./meterValue";
 import { MicSelector } from "./MicSelector";
 import { Overlay } from "./Overlay";
 import { useMonitor } from "./useMonitor";
@@ -61,6 +64,7 @@ export function CalibrationWizard({ onComplete, runDeps }: CalibrationWizardProp
     setSecondsLeft(LISTENING_SECONDS);
     setLevel(0);
     setMicFailed(false);
+    announce(i18next.t("a11y.listeningStart"));
     const current = new ListeningRun(
       { ...browserListeningDeps(), ...deps.current },
       {
@@ -69,6 +73,7 @@ export function CalibrationWizard({ onComplete, runDeps }: CalibrationWizardProp
         onResult: (r) => {
           setResult(r);
           setStep("result");
+          announce(i18next.t("a11y.listeningEnd", { value: r.suggested }));
         },
         onError: () => setMicFailed(true),
       },
@@ -76,6 +81,21 @@ export function CalibrationWizard({ onComplete, runDeps }: CalibrationWizardProp
     run.current = current;
     void current.start(monitorStore.getState().selectedMic);
   }, []);
+
+  // The listening meter's value for assistive technology, paced like the main gauge's.
+  const meterRef = useRef<HTMLDivElement>(null);
+  const meter = useRef<MeterValue | null>(null);
+  const meterShown = step === "listening" && !micFailed;
+  useLayoutEffect(() => {
+    if (!meterShown) return;
+    const m = new MeterValue(meterRef.current!);
+    meter.current = m;
+    return () => {
+      m.dispose();
+      meter.current = null;
+    };
+  }, [meterShown]);
+  useLayoutEffect(() => meter.current?.set(level), [level]);
 
   // Leaving at any step gives back whatever a run holds.
   useEffect(
@@ -182,7 +202,12 @@ export function CalibrationWizard({ onComplete, runDeps }: CalibrationWizardProp
             </>
           ) : (
             <>
-              <div className="wizard__meter">
+              <div
+                ref={meterRef}
+                className="wizard__meter"
+                role="meter"
+                aria-label={t("a11y.listeningLevel")}
+              >
                 <div
                   className="wizard__meter-fill"
                   data-testid="wizard-meter"

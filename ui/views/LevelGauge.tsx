@@ -12,6 +12,7 @@ import { formatStreak } from "./format";
 import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./meterGeometry";
 import { GaugeDrawList, Painter, type SpriteRoom } from "./meterDrawing";
 import { EasedValue, OWN_REDRAW_MS } from "./easing";
+import { MeterValue } from "./meterValue";
 import { motionCss, prefersReducedMotion, shownMotionValue, type GaugeMotion } from "./motion";
 import {
   FollowUp,
@@ -223,6 +224,7 @@ interface GaugeFigureProps {
 }
 
 const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeFigureProps) {
+  const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
   const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
   const motion: GaugeMotion | null =
@@ -231,38 +233,56 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
   const overlayRef = useRef<SVGSVGElement>(null);
   const numberRef = useRef<SVGTextElement>(null);
   const gauge = useRef<GaugeCanvas | null>(null);
+  const meterRef = useRef<HTMLDivElement>(null);
+  const meter = useRef<MeterValue | null>(null);
   const fromStore = level === null;
 
   // Layout effects, so the first frame on screen already shows the figure.
   useLayoutEffect(() => {
     const g = new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!);
     gauge.current = g;
+    const m = new MeterValue(meterRef.current!);
+    meter.current = m;
     const stop = whenSeenAnew(() => g.redraw());
     return () => {
       stop();
       g.dispose();
+      m.dispose();
     };
   }, []);
   useLayoutEffect(() => gauge.current!.setFigures(figures), [figures]);
   useLayoutEffect(() => gauge.current!.setMotion(motion), [motion]);
   useLayoutEffect(() => {
-    if (level !== null) gauge.current!.setLevel(level);
-  }, [level]);
+    if (level === null) return;
+    gauge.current!.setLevel(level);
+    meter.current!.set(level, zone.name);
+  }, [level, zone]);
   useLayoutEffect(() => {
     if (!fromStore) return;
     const g = gauge.current!;
-    g.setLevel(viewState().level);
-    return subscribeViews((s) => g.setLevel(s.level));
+    const m = meter.current!;
+    const s = viewState();
+    g.setLevel(s.level);
+    m.set(s.level, s.zone.name);
+    return subscribeViews((s) => {
+      g.setLevel(s.level);
+      m.set(s.level, s.zone.name);
+    });
   }, [fromStore]);
 
   return (
     <div
+      ref={meterRef}
       className={motion ? `level-gauge level-gauge--${motion}` : "level-gauge"}
       data-zone={zone.name}
+      role="meter"
+      aria-label={t("a11y.level")}
     >
       <canvas ref={canvasRef} className="level-gauge__canvas" aria-hidden="true" />
+      {/* The meter's value says what its texts show. */}
       <svg
         ref={overlayRef}
+        aria-hidden="true"
         className="level-gauge__svg"
         width={GAUGE_SIZE}
         height={GAUGE_SIZE}

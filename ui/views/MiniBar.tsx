@@ -9,7 +9,9 @@
 import {
   memo,
   useEffect,
+  useLayoutEffect,
   useMemo,
+  useRef,
   useState,
   type MouseEvent,
   type ReactElement,
@@ -23,6 +25,7 @@ import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
 import { useMotionClock } from "./motion";
 import { formatMiniTimer } from "./format";
+import { MeterValue } from "./meterValue";
 import {
   barAlertLook,
   MINI_HEIGHT,
@@ -33,7 +36,7 @@ import {
 import { MiniRowTimer } from "./miniRowTimer";
 import { useOwnClick } from "./pressOrigin";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
-import { useMonitor } from "./useMonitor";
+import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import "./MiniBar.css";
 
 export interface MiniBarProps {
@@ -111,14 +114,26 @@ const STRIP_EASE_MS = 50;
 /** The bar's border and glow follow a new zone or alert over this long. */
 const BAR_FADE_MS = 150;
 
-const MiniLevelStrip = memo(function MiniLevelStrip() {
+/** `label` comes from the bar, so a new level translates nothing. */
+const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }) {
+  const strip = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const m = new MeterValue(strip.current!);
+    const s = viewState();
+    m.set(s.level, s.zone.name);
+    const stop = subscribeViews((s) => m.set(s.level, s.zone.name));
+    return () => {
+      stop();
+      m.dispose();
+    };
+  }, []);
   const target = useMonitor((s) => displayLevel(s.level));
   const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
   const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
   const glow = useMemo(() => stripGlow(color), [color]);
   return (
-    <div className="mini-bar__strip">
+    <div ref={strip} className="mini-bar__strip" role="meter" aria-label={label}>
       {/* An empty fill would still show its glow at the left edge. */}
       {width > 0.005 && (
         <div
@@ -137,7 +152,7 @@ const MiniZoneBadge = memo(function MiniZoneBadge() {
   const name = useMonitor((s) => s.zone.name);
   const color = useMonitor((s) => s.zone.color);
   return (
-    <span className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
+    <span id="mini-zone" className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
       {isPaused ? t("app.paused") : t(`zones.${name}`)}
     </span>
   );
@@ -147,7 +162,7 @@ const MiniTimer = memo(function MiniTimer() {
   const seconds = useMonitor((s) => s.sessionSeconds);
   if (seconds <= 0) return null;
   return (
-    <span className="mini-bar__timer" data-testid="mini-timer">
+    <span id="mini-timer" className="mini-bar__timer" data-testid="mini-timer">
       {formatMiniTimer(seconds)}
     </span>
   );
@@ -231,6 +246,7 @@ function MiniSponsorRow({ sponsor, onOpen, onClose }: MiniSponsorRowProps) {
 // ---- The whole --------------------------------------------------------------------------------
 
 export function MiniBar(props: MiniBarProps) {
+  const { t } = useTranslation();
   const rotation = useSponsorRotation();
   const [rowShown, setRowShown] = useState(false);
   const [timer] = useState(
@@ -259,11 +275,20 @@ export function MiniBar(props: MiniBarProps) {
     <div className="mini">
       <MiniBarFrame>
         <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
-        <MiniLevelStrip />
-        <div className="mini-bar__info">
+        <MiniLevelStrip label={t("a11y.level")} />
+        {/* The part of the bar that leaves mini mode is also a button, for the keyboard. */}
+        <button
+          type="button"
+          className="mini-bar__info"
+          aria-labelledby="mini-expand mini-zone mini-timer"
+          onClick={own(leaveMiniMode)}
+        >
+          <span id="mini-expand" hidden>
+            {t("a11y.expand")}
+          </span>
           <MiniZoneBadge />
           <MiniTimer />
-        </div>
+        </button>
       </MiniBarFrame>
       {rowShown && (
         <MiniSponsorRow

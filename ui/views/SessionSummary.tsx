@@ -26,6 +26,7 @@ import {
 import { summaryHistory } from "../sessions/summaryRecord";
 import { Overlay } from "./Overlay";
 import { SponsorCard, useSponsorRotation } from "./SponsorCard";
+import { announce } from "./announcer";
 import { useMonitor } from "./useMonitor";
 import "./SessionSummary.css";
 
@@ -65,6 +66,9 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
   const good = goodPercent(s.zoneTime, seconds);
   const tip = sessionTip(s.zoneTime, seconds, s.tooLoudCount, s.bestStreak);
   const goal = suggestGoal(history, threshold);
+  // Said once as the card opens: the focus lands on a button, which would not say the score.
+  const spokenScore = t("a11y.summaryScore", { score, label: t(scoreLabel(score)) });
+  useEffect(() => announce(spokenScore), []);
   const prev = history.length >= 2 ? history[history.length - 2]! : null;
   const sponsor = rotation.getContextual(
     zoneShare(s.zoneTime, seconds, "TOO_LOUD") > TOO_LOUD_SPONSOR_SHARE ? "TOO_LOUD" : "GOOD",

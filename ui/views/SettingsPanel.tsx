@@ -14,7 +14,12 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
     <Overlay onClose={onClose} cardClassName="panel panel--settings" label={t("settings.title")}>
       <div className="panel__header">
         <h2 className="panel__title">{t("settings.title")}</h2>
-        <button type="button" className="btn-text panel__close" onClick={onClose}>
+        <button
+          type="button"
+          className="btn-text panel__close"
+          aria-label={t("a11y.close")}
+          onClick={onClose}
+        >
           ×
         </button>
       </div>
@@ -38,7 +43,13 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
         <h3 className="panel__heading">{t("settings.miniTitle")}</h3>
         <label className="panel__row">
           <span>{t("settings.miniPosition")}</span>
-          <button type="button" className="panel__toggle" onClick={() => toggleMiniPosition()}>
+          {/* Named by its row and its value: the row's label alone would hide which corner. */}
+          <button
+            type="button"
+            className="panel__toggle"
+            aria-label={`${t("settings.miniPosition")}: ${miniPosition === "top-right" ? t("settings.topRight") : t("settings.topLeft")}`}
+            onClick={() => toggleMiniPosition()}
+          >
             {miniPosition === "top-right" ? t("settings.topRight") : t("settings.topLeft")}
           </button>
         </label>

@@ -24,7 +24,7 @@ export function UpdateBanner({ version, onDismiss, onInstall = installUpdate }: 
       <button
         type="button"
         className="update-banner__close"
-        aria-label={t("sponsor.dismiss")}
+        aria-label={t("a11y.dismissUpdate")}
         onClick={onDismiss}
       >
         ×

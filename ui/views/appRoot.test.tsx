@@ -517,7 +517,7 @@ describe("the keys", () => {
     expect(monitorStore.getState().sessionSeconds).toBe(0);
   });
 
-  it("are the control's own in the range control and the drop-down, and act on a focused button", async () => {
+  it("are the control's own in the range control, the drop-down and a button reached by keyboard", async () => {
     const { monitor } = await mount();
     const range = screen.getByRole("slider");
     expect(await press(" ", range)).toBe(false);
@@ -529,10 +529,17 @@ describe("the keys", () => {
     expect(shown.warmup()).toBe(false);
     expect(monitorStore.getState().isMiniMode).toBe(false);
 
+    // Focus left on a button by the pointer: Space keeps the window's meaning.
     const start = button("Start")!;
+    fireEvent.pointerDown(start);
     start.focus();
     expect(await press(" ", start)).toBe(true);
     expect(shown.warmup()).toBe(true);
+    // Reached by Tab: Space is left to the button to press (the engine then clicks it).
+    await press("Tab");
+    expect(await press(" ", button("Start")!)).toBe(false);
+    expect(monitor.calls).toEqual([]);
+    fireEvent.pointerDown(button("Start")!);
     expect(await press(" ", button("Start")!)).toBe(true);
     expect(monitor.calls).toEqual(["start default"]);
   });

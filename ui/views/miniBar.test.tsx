@@ -200,7 +200,8 @@ describe("leaving mini mode from the bar", () => {
     async (_case, state, labels, second) => {
       monitorStore.setState(state);
       const { props } = await showBar();
-      const buttons = screen.getAllByRole("button");
+      // The zone and timer part is the keyboard's way back to the main window.
+      const buttons = screen.getAllByRole("button").filter((b) => b.title !== "");
       expect(buttons.map((b) => b.getAttribute("title"))).toEqual(labels);
       for (const b of buttons) fireEvent.click(b);
       const ran = Object.entries(props)

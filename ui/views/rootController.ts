@@ -57,11 +57,26 @@ function isEntryField(target: EventTarget | null): boolean {
   );
 }
 
+/** Buttons press themselves on Space; the window's Space is not theirs to take. */
+function isButton(target: EventTarget | null): boolean {
+  return (
+    typeof HTMLElement !== "undefined" &&
+    target instanceof HTMLElement &&
+    target.matches("button, [role=button]")
+  );
+}
+
 export class RootController {
   readonly view: StoreApi<RootViewState> = createStore<RootViewState>()(() => ({
     ...INITIAL_ROOT_VIEW,
   }));
   private readonly deps: RootDeps;
+  /**
+   * Whether the focus was last moved by Tab rather than by a press of the pointer. A keyboard
+   * user on a button expects Space to press it, as everywhere on a desktop; focus left on a
+   * button by a click gives Space its meaning for the whole window back.
+   */
+  private tabbed = false;
 
   constructor(deps: Partial<RootDeps> & Pick<RootDeps, "micError">) {
     this.deps = { store: monitorStore, monitor: audioMonitor, ...deps };
@@ -147,12 +162,19 @@ export class RootController {
     }
   };
 
+  /** The window's pointer presses, which end keyboard navigation. */
+  readonly onPointerDown = (): void => {
+    this.tabbed = false;
+  };
+
   /** The window's key handler, for every view. Case matters: P and R do nothing. */
   readonly onKeyDown = (e: KeyboardEvent): void => {
+    if (e.key === "Tab") this.tabbed = true;
     if (isEntryField(e.target)) return;
     const s = this.state;
     switch (e.key) {
       case " ":
+        if (this.tabbed && isButton(e.target)) break;
         e.preventDefault();
         // A held key repeats: each action is one press, or holding Space would cycle through
         // warm-up, start and stop, and holding Escape would flip the window many times a second.

@@ -348,7 +348,7 @@ describe("PrivacyPanel", () => {
 
 describe("overlay closing", () => {
   it.each([
-    ["Settings", "Sound Alerts", "×"],
+    ["Settings", "Sound Alerts", "Close"],
     ["Privacy", "Data Storage", "Close"],
   ])(
     "%s: the card's own clicks keep it, its close button and the dimmed area close it",

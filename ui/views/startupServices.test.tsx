@@ -58,7 +58,7 @@ describe("the update banner", () => {
     act(() => monitorStore.setState({ isMiniMode: false }));
     expect(banner()).not.toBeNull();
 
-    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss the update" }));
     expect(banner()).toBeNull();
 
     // A fresh root (as the crash screen's Try Again mounts) checks again, and the page has not

@@ -16,6 +16,7 @@
 #include "opener.h"
 #include "origin.h"
 #include "page_scheme.h"
+#include "text_scale.h"
 #include "web_rendering.h"
 
 namespace tonvela::gtk {
@@ -98,6 +99,13 @@ Monitor in_physical_pixels(GdkMonitor* monitor) {
   return {g.x * scale, g.y * scale, g.width * scale, g.height * scale, double(scale)};
 }
 
+// The page's sizes are in CSS pixels, which the desktop's text scaling does not reach: its texts
+// are zoomed by that scale instead (text only, so the boxes keep the window's layout).
+void follow_text_scale(WebKitWebView* view) {
+  webkit_web_view_set_zoom_level(
+      view, text_scale_for_dpi(gdk_screen_get_resolution(gtk_widget_get_screen(GTK_WIDGET(view)))));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
@@ -121,6 +129,7 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
   webkit_settings_set_hardware_acceleration_policy(
       settings, rendering == WebRendering::accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_zoom_text_only(settings, TRUE);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
@@ -135,6 +144,10 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  follow_text_scale(view_);
+  // The toolkit's own handler has set the new resolution by the time this one runs.
+  g_signal_connect_object(gtk_settings_get_default(), "notify::gtk-xft-dpi",
+                          G_CALLBACK(follow_text_scale), view_, G_CONNECT_SWAPPED);
 
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
