@@ -57,14 +57,14 @@ async function unpackUrw() {
   }
 }
 
-function writeSet(dir, name, { fontDirs, extraRules = [] }) {
+function writeSet(dir, name, { fontDirs, extraRules = [], withoutRules = new Set() }) {
   const base = path.join(dir, name);
   const rules = path.join(base, "conf.d");
   fs.mkdirSync(rules, { recursive: true });
   // One folder of rules, sorted by name as fontconfig reads them, so the package's rules land
   // between the system's exactly where installing it would put them.
   for (const f of fs.readdirSync(SYSTEM_RULES)) {
-    if (f.endsWith(".conf") && !USER_RULES.test(f))
+    if (f.endsWith(".conf") && !USER_RULES.test(f) && !withoutRules.has(f))
       fs.symlinkSync(fs.realpathSync(path.join(SYSTEM_RULES, f)), path.join(rules, f));
   }
   for (const [f, target] of extraRules) fs.symlinkSync(target, path.join(rules, f));
@@ -97,19 +97,28 @@ export async function privateFontSets(dir) {
     if (!fs.existsSync(file)) throw new Error(`${file} is missing: install fonts-dejavu-core`);
     fs.symlinkSync(file, path.join(core, f));
   }
-  const dejavu = writeSet(dir, "dejavu", { fontDirs: [core] });
-
   const urwPackage = await unpackUrw();
-  if (!urwPackage.root) return { dejavu, urw: { skip: urwPackage.reason } };
+  if (!urwPackage.root) {
+    return {
+      dejavu: writeSet(dir, "dejavu", { fontDirs: [core] }),
+      urw: { skip: urwPackage.reason },
+    };
+  }
   const linked = path.join(urwPackage.root, "etc", "fonts", "conf.d");
   const available = path.join(urwPackage.root, "usr", "share", "fontconfig", "conf.avail");
   // The package's rule links point at their installed place; point them into the unpacked copy.
   const extraRules = fs
     .readdirSync(linked)
     .map((f) => [f, path.join(available, path.basename(fs.readlinkSync(path.join(linked, f))))]);
+  // A machine that has the package installed already lists its rules among the system's (a
+  // window manager or ImageMagick pulls it in): the DejaVu set must not carry them, and the URW
+  // set takes them from the unpacked copy.
+  const withoutRules = new Set(extraRules.map(([f]) => f));
+  const dejavu = writeSet(dir, "dejavu", { fontDirs: [core], withoutRules });
   const urw = writeSet(dir, "urw", {
     fontDirs: [core, path.join(urwPackage.root, "usr", "share", "fonts")],
     extraRules,
+    withoutRules,
   });
   return { dejavu, urw };
 }
