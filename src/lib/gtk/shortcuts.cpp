@@ -30,6 +30,7 @@ std::optional<std::string> GlobalShortcuts::register_shortcut(const std::string&
   if (const auto it = bound_.find(grab); it != bound_.end()) {
     return "the shortcut \"" + text + "\" is already registered (as \"" + it->second + "\")";
   }
+  if (auto refusal = grab_limit_refusal(bound_.size())) return refusal;
   if (!keybinder_bind(grab.c_str(), on_key, this)) {
     return "the shortcut \"" + text + "\" is taken by another program";
   }
