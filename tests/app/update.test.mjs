@@ -11,33 +11,66 @@ import https from "node:https";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { createHash } from "node:crypto";
-import { chmod, copyFile, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  copyFile,
+  mkdir,
+  readFile,
+  readdir,
+  stat,
+  writeFile,
+} from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
+import {
+  BIN,
+  envForTest,
+  launchWithDriver,
+  skipSetup,
+  waitFor,
+} from "./harness.mjs";
 
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
 const ROOT = join(here, "..", "..");
-const SIGNING_KEY = join(ROOT, "tests", "fixtures", "update-signing", "test.key");
+const SIGNING_KEY = join(
+  ROOT,
+  "tests",
+  "fixtures",
+  "update-signing",
+  "test.key",
+);
 const RUNNING = (await readFile(join(ROOT, "VERSION"), "utf8")).trim();
 const NEWER = `${Number(RUNNING.split(".")[0]) + 1}.0.0`;
 const PLATFORM = `linux-${{ x64: "x86_64", arm64: "aarch64", ia32: "x86", arm: "arm" }[process.arch]}`;
 
 async function buildSettings() {
-  const cache = await readFile(join(dirname(BIN), "..", "CMakeCache.txt"), "utf8");
-  const setting = (name) => new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
+  const cache = await readFile(
+    join(dirname(BIN), "..", "CMakeCache.txt"),
+    "utf8",
+  );
+  const setting = (name) =>
+    new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
   const endpoint = setting("TONVELA_UPDATE_ENDPOINT");
   const port = /^https:\/\/127\.0\.0\.1:(\d+)\//.exec(endpoint)?.[1];
   const trustFile = setting("TONVELA_UPDATE_TRUST_FILE");
-  assert.ok(port && trustFile, `build with the test update settings, not "${endpoint}"`);
+  assert.ok(
+    port && trustFile,
+    `build with the test update settings, not "${endpoint}"`,
+  );
   return { port: Number(port), trustFile };
 }
 
 // A certificate authority and a server certificate for 127.0.0.1 signed by it.
 async function makeCertificates(dir, trustFile) {
   const openssl = (...args) => run("openssl", args, { cwd: dir });
-  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  const ec = [
+    "-newkey",
+    "ec",
+    "-pkeyopt",
+    "ec_paramgen_curve:prime256v1",
+    "-nodes",
+  ];
   await openssl(
     "req",
     "-x509",
@@ -93,9 +126,22 @@ async function makeCertificates(dir, trustFile) {
   };
 }
 
-// The package's signature as the update answer carries it: base64 of the minisign file.
-async function sign(file, secretKey) {
-  await run("minisign", ["-S", "-s", secretKey, "-m", file, "-x", `${file}.minisig`]);
+// The package's signature as the update answer carries it: base64 of the minisign file, its
+// trusted comment naming the release's version as a release is signed.
+const ARCH = PLATFORM.slice("linux-".length);
+async function sign(file, secretKey, version) {
+  const comment = `file:tonvela_${version}_${ARCH}`;
+  await run("minisign", [
+    "-S",
+    "-s",
+    secretKey,
+    "-m",
+    file,
+    "-x",
+    `${file}.minisig`,
+    "-t",
+    comment,
+  ]);
   return (await readFile(`${file}.minisig`)).toString("base64");
 }
 
@@ -116,24 +162,49 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   await mkdir(folder);
   const installed = join(folder, "tonvela");
   await copyFile(BIN, installed);
-  await chmod(installed, 0o755);
+  // Not the mode a new file would get: the installed one keeps it.
+  await chmod(installed, 0o750);
   const original = await sha256(installed);
 
   // The new version: a stand-in executable that records how it was started.
   const marker = join(env.dir, "started.txt");
   const standIn = join(work, "tonvela-new");
-  await writeFile(standIn, `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`);
-  const signature = await sign(standIn, SIGNING_KEY);
+  await writeFile(
+    standIn,
+    `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`,
+  );
+  const signature = await sign(standIn, SIGNING_KEY, NEWER);
   const tampered = join(work, "tonvela-tampered");
-  await writeFile(tampered, (await readFile(standIn, "utf8")).replace("printf", "echo  "));
-  await run("minisign", ["-G", "-W", "-p", join(work, "other.pub"), "-s", join(work, "other.key")]);
+  await writeFile(
+    tampered,
+    (await readFile(standIn, "utf8")).replace("printf", "echo  "),
+  );
+  await run("minisign", [
+    "-G",
+    "-W",
+    "-p",
+    join(work, "other.pub"),
+    "-s",
+    join(work, "other.key"),
+  ]);
   const otherKeyCopy = join(work, "tonvela-other");
   await copyFile(standIn, otherKeyCopy);
-  const otherSignature = await sign(otherKeyCopy, join(work, "other.key"));
+  const otherSignature = await sign(
+    otherKeyCopy,
+    join(work, "other.key"),
+    NEWER,
+  );
   // Signed, but nothing this machine could start: an error page signed by mistake.
   const notProgram = join(work, "tonvela-page");
   await writeFile(notProgram, "<html><body>Not Found</body></html>\n");
-  const notProgramSignature = await sign(notProgram, SIGNING_KEY);
+  const notProgramSignature = await sign(notProgram, SIGNING_KEY, NEWER);
+  // A release signed for an older version, served under an answer that names a newer one.
+  const older = join(work, "tonvela-older");
+  await writeFile(
+    older,
+    (await readFile(standIn, "utf8")).replace("printf", "printf "),
+  );
+  const olderSignature = await sign(older, SIGNING_KEY, "1.0.0");
 
   const base = `https://127.0.0.1:${port}`;
   const answer = (version, entry, extra = {}) => ({
@@ -154,6 +225,9 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     "/tampered": { status: 200, body: await readFile(tampered) },
     "/other-key": { status: 200, body: await readFile(otherKeyCopy) },
     "/not-a-program": { status: 200, body: await readFile(notProgram) },
+    "/older": { status: 200, body: await readFile(older) },
+    // A byte now and then, each well within the stall limit, and never the end.
+    "/trickle": { trickle: true },
     "/to-http": {
       status: 302,
       headers: { location: `http://127.0.0.1:${port}/good` },
@@ -161,17 +235,28 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   };
   const server = https.createServer(tls, (req, res) => {
     requests.push(req.url);
-    const route = req.url.startsWith("/api/releases/") ? release : routes[req.url];
+    const route = req.url.startsWith("/api/releases/")
+      ? release
+      : routes[req.url];
     if (!route) {
       res.writeHead(404).end();
     } else if (route.hang) {
       hanging.add(res);
+    } else if (route.trickle) {
+      hanging.add(res);
+      res.writeHead(200, { "content-type": "application/octet-stream" });
+      const drip = setInterval(() => res.write("#"), 500);
+      res.on("close", () => clearInterval(drip));
     } else {
-      res.writeHead(route.status, route.headers ?? { "content-type": "application/json" });
+      res.writeHead(
+        route.status,
+        route.headers ?? { "content-type": "application/json" },
+      );
       res.end(route.body ?? "");
     }
   });
-  const listen = () => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  const listen = () =>
+    new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   await listen();
   t.after(() => {
     for (const res of hanging) res.destroy();
@@ -179,14 +264,26 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     server.close();
   });
 
+  // The download's deadline, shortened so that waiting for it takes seconds, not minutes; the
+  // good package arrives well within it.
+  const DEADLINE_MS = 4000;
+  env.vars.TONVELA_TEST_PACKAGE_DEADLINE_MS = String(DEADLINE_MS);
   const { driver, program } = await launchWithDriver(env, 4952, {
     bin: installed,
   });
   const check = () => driver.invoke("updater.check");
   const install = () => driver.invoke("updater.download_and_install");
   const untouched = async (name) => {
-    assert.equal(await sha256(installed), original, `${name}: the program's file`);
-    assert.deepEqual(await readdir(folder), ["tonvela"], `${name}: nothing else in its folder`);
+    assert.equal(
+      await sha256(installed),
+      original,
+      `${name}: the program's file`,
+    );
+    assert.deepEqual(
+      await readdir(folder),
+      ["tonvela"],
+      `${name}: nothing else in its folder`,
+    );
   };
 
   // The endpoint is asked with this build's target, architecture and version.
@@ -215,7 +312,9 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "no entry for this platform",
-      release: json(answer(NEWER, good, { platforms: { "windows-x86_64": good } })),
+      release: json(
+        answer(NEWER, good, { platforms: { "windows-x86_64": good } }),
+      ),
       check: new RegExp(`no entry for ${PLATFORM}`),
     },
     {
@@ -247,15 +346,34 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "signed with another key",
-      release: json(answer(NEWER, { url: `${base}/other-key`, signature: otherSignature })),
+      release: json(
+        answer(NEWER, { url: `${base}/other-key`, signature: otherSignature }),
+      ),
       install: /signed by another key/,
     },
     {
       name: "signed but not a program",
       release: json(
-        answer(NEWER, { url: `${base}/not-a-program`, signature: notProgramSignature }),
+        answer(NEWER, {
+          url: `${base}/not-a-program`,
+          signature: notProgramSignature,
+        }),
       ),
       install: /refused: it is neither a script nor an ELF executable/,
+    },
+    {
+      name: "older release under a newer answer",
+      release: json(
+        answer(NEWER, { url: `${base}/older`, signature: olderSignature }),
+      ),
+      install: new RegExp(
+        `refused: the package was not signed as version ${NEWER}`,
+      ),
+    },
+    {
+      name: "package that never ends arriving",
+      release: json(answer(NEWER, { url: `${base}/trickle`, signature })),
+      install: new RegExp(`did not arrive within ${DEADLINE_MS} ms`),
     },
     {
       name: "redirect away from https",
@@ -305,7 +423,9 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       rawJson: answer(NEWER, good),
     },
   });
-  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8")).split("\0").slice(1, -1);
+  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8"))
+    .split("\0")
+    .slice(1, -1);
 
   // The user's way from here: the page's own check when it loads shows the banner, and its
   // Update button installs the package and restarts the program. A relaunch that works never
@@ -313,11 +433,15 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   // record below is what tells.
   await driver.execute(`window.__stale = true; location.reload();`);
   await waitFor("the page again", () =>
-    driver.execute(`return !window.__stale && document.readyState === "complete"`),
+    driver.execute(
+      `return !window.__stale && document.readyState === "complete"`,
+    ),
   );
   await skipSetup(driver);
   const updateButton = `document.querySelector(".update-banner__install")`;
-  await waitFor("the update banner", () => driver.execute(`return Boolean(${updateButton})`));
+  await waitFor("the update banner", () =>
+    driver.execute(`return Boolean(${updateButton})`),
+  );
   await driver.execute(`${updateButton}.click()`).catch(() => {});
   const started = await waitFor("the new version started", async () =>
     (await readFile(marker, "utf8").catch(() => "")).endsWith("\n")
@@ -325,9 +449,13 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       : null,
   );
   // The same process, now the new file, with the arguments the program was started with.
-  assert.deepEqual(started.split("\n").slice(0, -1), [String(program), installed, ...startedWith]);
+  assert.deepEqual(started.split("\n").slice(0, -1), [
+    String(program),
+    installed,
+    ...startedWith,
+  ]);
   assert.deepEqual(await readFile(installed), await readFile(standIn));
-  assert.equal((await stat(installed)).mode & 0o777, 0o755);
+  assert.equal((await stat(installed)).mode & 0o777, 0o750);
   assert.deepEqual(await readdir(folder), ["tonvela"]);
 });
 
@@ -338,18 +466,27 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   const file = join(folder, "tonvela");
   await copyFile(BIN, file);
   await chmod(file, 0o755);
-  const { driver, window: win, program } = await launchWithDriver(env, 4952, { bin: file });
+  const {
+    driver,
+    window: win,
+    program,
+  } = await launchWithDriver(env, 4952, { bin: file });
   const cmdline = await readFile(`/proc/${program}/cmdline`, "utf8");
 
   // A file that cannot be started again is refused, and the program goes on.
   await chmod(file, 0o644);
   const refused = await driver.invoke("process.relaunch");
   assert.equal(refused.ok, false);
-  assert.match(refused.error, /cannot start .*tonvela again: Permission denied/);
+  assert.match(
+    refused.error,
+    /cannot start .*tonvela again: Permission denied/,
+  );
   assert.equal((await driver.invoke("get_config")).ok, true);
   await chmod(file, 0o755);
 
-  const helpers = (await readFile(`/proc/${program}/task/${program}/children`, "utf8"))
+  const helpers = (
+    await readFile(`/proc/${program}/task/${program}/children`, "utf8")
+  )
     .trim()
     .split(/\s+/);
   assert.ok(helpers.length > 0, "the web view's helper processes");
@@ -377,7 +514,8 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   // The earlier run's web helpers end and are waited for: none stays behind as a zombie.
   await waitFor("the earlier run's helpers ended and reaped", async () => {
     for (const child of helpers) {
-      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null)) return false;
+      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null))
+        return false;
     }
     return true;
   });
