@@ -62,21 +62,23 @@ void fail(Request* request, std::string error) {
   finish(request, {.status = status, .body = {}, .error = std::move(error)});
 }
 
-gboolean on_timeout(gpointer data) {
-  auto* request = static_cast<Request*>(data);
-  request->timer = 0;
-  request->timed_out = true;
+// One of the request's timers ran out: `timer` is spent and `reason` says which it was.
+gboolean time_up(Request* request, guint& timer, bool& reason) {
+  timer = 0;
+  reason = true;
   // The pending step then fails as cancelled and finishes the request.
   g_cancellable_cancel(request->cancellable);
   return G_SOURCE_REMOVE;
 }
 
+gboolean on_timeout(gpointer data) {
+  auto* request = static_cast<Request*>(data);
+  return time_up(request, request->timer, request->timed_out);
+}
+
 gboolean on_deadline(gpointer data) {
   auto* request = static_cast<Request*>(data);
-  request->deadline_timer = 0;
-  request->past_deadline = true;
-  g_cancellable_cancel(request->cancellable);
-  return G_SOURCE_REMOVE;
+  return time_up(request, request->deadline_timer, request->past_deadline);
 }
 
 void arm_timer(Request* request) {
