@@ -23,55 +23,30 @@ import {
 } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import {
-  BIN,
-  envForTest,
-  launchWithDriver,
-  skipSetup,
-  waitFor,
-} from "./harness.mjs";
+import { BIN, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
 const ROOT = join(here, "..", "..");
-const SIGNING_KEY = join(
-  ROOT,
-  "tests",
-  "fixtures",
-  "update-signing",
-  "test.key",
-);
+const SIGNING_KEY = join(ROOT, "tests", "fixtures", "update-signing", "test.key");
 const RUNNING = (await readFile(join(ROOT, "VERSION"), "utf8")).trim();
 const NEWER = `${Number(RUNNING.split(".")[0]) + 1}.0.0`;
 const PLATFORM = `linux-${{ x64: "x86_64", arm64: "aarch64", ia32: "x86", arm: "arm" }[process.arch]}`;
 
 async function buildSettings() {
-  const cache = await readFile(
-    join(dirname(BIN), "..", "CMakeCache.txt"),
-    "utf8",
-  );
-  const setting = (name) =>
-    new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
+  const cache = await readFile(join(dirname(BIN), "..", "CMakeCache.txt"), "utf8");
+  const setting = (name) => new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1] ?? "";
   const endpoint = setting("TONVELA_UPDATE_ENDPOINT");
   const port = /^https:\/\/127\.0\.0\.1:(\d+)\//.exec(endpoint)?.[1];
   const trustFile = setting("TONVELA_UPDATE_TRUST_FILE");
-  assert.ok(
-    port && trustFile,
-    `build with the test update settings, not "${endpoint}"`,
-  );
+  assert.ok(port && trustFile, `build with the test update settings, not "${endpoint}"`);
   return { port: Number(port), trustFile };
 }
 
 // A certificate authority and a server certificate for 127.0.0.1 signed by it.
 async function makeCertificates(dir, trustFile) {
   const openssl = (...args) => run("openssl", args, { cwd: dir });
-  const ec = [
-    "-newkey",
-    "ec",
-    "-pkeyopt",
-    "ec_paramgen_curve:prime256v1",
-    "-nodes",
-  ];
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
   await openssl(
     "req",
     "-x509",
@@ -131,18 +106,8 @@ async function makeCertificates(dir, trustFile) {
 // trusted comment naming the release's version as a release is signed.
 const ARCH = PLATFORM.slice("linux-".length);
 async function sign(file, secretKey, version) {
-  const comment = `file:tonvela_${version}_${ARCH}`;
-  await run("minisign", [
-    "-S",
-    "-s",
-    secretKey,
-    "-m",
-    file,
-    "-x",
-    `${file}.minisig`,
-    "-t",
-    comment,
-  ]);
+  const args = ["-S", "-s", secretKey, "-m", file, "-x", `${file}.minisig`];
+  await run("minisign", [...args, "-t", `file:tonvela_${version}_${ARCH}`]);
   return (await readFile(`${file}.minisig`)).toString("base64");
 }
 
@@ -170,41 +135,21 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   // The new version: a stand-in executable that records how it was started.
   const marker = join(env.dir, "started.txt");
   const standIn = join(work, "tonvela-new");
-  await writeFile(
-    standIn,
-    `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`,
-  );
+  await writeFile(standIn, `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`);
   const signature = await sign(standIn, SIGNING_KEY, NEWER);
   const tampered = join(work, "tonvela-tampered");
-  await writeFile(
-    tampered,
-    (await readFile(standIn, "utf8")).replace("printf", "echo  "),
-  );
-  await run("minisign", [
-    "-G",
-    "-W",
-    "-p",
-    join(work, "other.pub"),
-    "-s",
-    join(work, "other.key"),
-  ]);
+  await writeFile(tampered, (await readFile(standIn, "utf8")).replace("printf", "echo  "));
+  await run("minisign", ["-G", "-W", "-p", join(work, "other.pub"), "-s", join(work, "other.key")]);
   const otherKeyCopy = join(work, "tonvela-other");
   await copyFile(standIn, otherKeyCopy);
-  const otherSignature = await sign(
-    otherKeyCopy,
-    join(work, "other.key"),
-    NEWER,
-  );
+  const otherSignature = await sign(otherKeyCopy, join(work, "other.key"), NEWER);
   // Signed, but nothing this machine could start: an error page signed by mistake.
   const notProgram = join(work, "tonvela-page");
   await writeFile(notProgram, "<html><body>Not Found</body></html>\n");
   const notProgramSignature = await sign(notProgram, SIGNING_KEY, NEWER);
   // A release signed for an older version, served under an answer that names a newer one.
   const older = join(work, "tonvela-older");
-  await writeFile(
-    older,
-    (await readFile(standIn, "utf8")).replace("printf", "printf "),
-  );
+  await writeFile(older, (await readFile(standIn, "utf8")).replace("printf", "printf "));
   const olderSignature = await sign(older, SIGNING_KEY, "1.0.0");
 
   const base = `https://127.0.0.1:${port}`;
@@ -236,9 +181,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   };
   const server = https.createServer(tls, (req, res) => {
     requests.push(req.url);
-    const route = req.url.startsWith("/api/releases/")
-      ? release
-      : routes[req.url];
+    const route = req.url.startsWith("/api/releases/") ? release : routes[req.url];
     if (!route) {
       res.writeHead(404).end();
     } else if (route.hang) {
@@ -249,15 +192,11 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       const drip = setInterval(() => res.write("#"), 500);
       res.on("close", () => clearInterval(drip));
     } else {
-      res.writeHead(
-        route.status,
-        route.headers ?? { "content-type": "application/json" },
-      );
+      res.writeHead(route.status, route.headers ?? { "content-type": "application/json" });
       res.end(route.body ?? "");
     }
   });
-  const listen = () =>
-    new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  const listen = () => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   await listen();
   t.after(() => {
     for (const res of hanging) res.destroy();
@@ -275,16 +214,8 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   const check = () => driver.invoke("updater.check");
   const install = () => driver.invoke("updater.download_and_install");
   const untouched = async (name) => {
-    assert.equal(
-      await sha256(installed),
-      original,
-      `${name}: the program's file`,
-    );
-    assert.deepEqual(
-      await readdir(folder),
-      ["tonvela"],
-      `${name}: nothing else in its folder`,
-    );
+    assert.equal(await sha256(installed), original, `${name}: the program's file`);
+    assert.deepEqual(await readdir(folder), ["tonvela"], `${name}: nothing else in its folder`);
   };
 
   // The endpoint is asked with this build's target, architecture and version.
@@ -313,9 +244,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "no entry for this platform",
-      release: json(
-        answer(NEWER, good, { platforms: { "windows-x86_64": good } }),
-      ),
+      release: json(answer(NEWER, good, { platforms: { "windows-x86_64": good } })),
       check: new RegExp(`no entry for ${PLATFORM}`),
     },
     {
@@ -347,9 +276,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "signed with another key",
-      release: json(
-        answer(NEWER, { url: `${base}/other-key`, signature: otherSignature }),
-      ),
+      release: json(answer(NEWER, { url: `${base}/other-key`, signature: otherSignature })),
       install: /signed by another key/,
     },
     {
@@ -364,12 +291,8 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     },
     {
       name: "older release under a newer answer",
-      release: json(
-        answer(NEWER, { url: `${base}/older`, signature: olderSignature }),
-      ),
-      install: new RegExp(
-        `refused: the package was not signed as version ${NEWER}`,
-      ),
+      release: json(answer(NEWER, { url: `${base}/older`, signature: olderSignature })),
+      install: new RegExp(`refused: the package was not signed as version ${NEWER}`),
     },
     {
       name: "package that never ends arriving",
@@ -424,9 +347,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       rawJson: answer(NEWER, good),
     },
   });
-  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8"))
-    .split("\0")
-    .slice(1, -1);
+  const startedWith = (await readFile(`/proc/${program}/cmdline`, "utf8")).split("\0").slice(1, -1);
 
   // The user's way from here: the page's own check when it loads shows the banner, and its
   // Update button installs the package and restarts the program. A relaunch that works never
@@ -434,15 +355,11 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   // record below is what tells.
   await driver.execute(`window.__stale = true; location.reload();`);
   await waitFor("the page again", () =>
-    driver.execute(
-      `return !window.__stale && document.readyState === "complete"`,
-    ),
+    driver.execute(`return !window.__stale && document.readyState === "complete"`),
   );
   await skipSetup(driver);
   const updateButton = `document.querySelector(".update-banner__install")`;
-  await waitFor("the update banner", () =>
-    driver.execute(`return Boolean(${updateButton})`),
-  );
+  await waitFor("the update banner", () => driver.execute(`return Boolean(${updateButton})`));
   await driver.execute(`${updateButton}.click()`).catch(() => {});
   const started = await waitFor("the new version started", async () =>
     (await readFile(marker, "utf8").catch(() => "")).endsWith("\n")
@@ -450,11 +367,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       : null,
   );
   // The same process, now the new file, with the arguments the program was started with.
-  assert.deepEqual(started.split("\n").slice(0, -1), [
-    String(program),
-    installed,
-    ...startedWith,
-  ]);
+  assert.deepEqual(started.split("\n").slice(0, -1), [String(program), installed, ...startedWith]);
   assert.deepEqual(await readFile(installed), await readFile(standIn));
   assert.equal((await stat(installed)).mode & 0o777, 0o750);
   assert.deepEqual(await readdir(folder), ["tonvela"]);
@@ -467,21 +380,14 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   const file = join(folder, "tonvela");
   await copyFile(BIN, file);
   await chmod(file, 0o755);
-  const {
-    driver,
-    window: win,
-    program,
-  } = await launchWithDriver(env, 4952, { bin: file });
+  const { driver, window: win, program } = await launchWithDriver(env, 4952, { bin: file });
   const cmdline = await readFile(`/proc/${program}/cmdline`, "utf8");
 
   // A file that cannot be started again is refused, and the program goes on.
   await chmod(file, 0o644);
   const refused = await driver.invoke("process.relaunch");
   assert.equal(refused.ok, false);
-  assert.match(
-    refused.error,
-    /cannot start .*tonvela again: Permission denied/,
-  );
+  assert.match(refused.error, /cannot start .*tonvela again: Permission denied/);
   assert.equal((await driver.invoke("get_config")).ok, true);
   await chmod(file, 0o755);
 
@@ -502,9 +408,7 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   await chmod(notProgram, 0o755);
   await rename(notProgram, file);
 
-  const helpers = (
-    await readFile(`/proc/${program}/task/${program}/children`, "utf8")
-  )
+  const helpers = (await readFile(`/proc/${program}/task/${program}/children`, "utf8"))
     .trim()
     .split(/\s+/);
   assert.ok(helpers.length > 0, "the web view's helper processes");
@@ -532,8 +436,7 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   // The earlier run's web helpers end and are waited for: none stays behind as a zombie.
   await waitFor("the earlier run's helpers ended and reaped", async () => {
     for (const child of helpers) {
-      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null))
-        return false;
+      if (await readFile(`/proc/${child}/stat`, "utf8").catch(() => null)) return false;
     }
     return true;
   });
