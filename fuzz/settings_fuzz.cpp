@@ -1,7 +1,7 @@
 // Fuzz target for everything the host reads from outside: the settings text, the command
-// arguments and URLs from the page. Besides crashes it checks two properties: a record that
-// was accepted writes back to text that reads as the same record, and the streaming reader
-// agrees with the general JSON reader on every text it accepts.
+// arguments and URLs from the page, and the update server's answer. Besides crashes it checks two
+// properties: a record that was accepted writes back to text that reads as the same record, and the
+// streaming reader agrees with the general JSON reader on every text it accepts.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -9,6 +9,7 @@
 
 #include "core/commands.h"
 #include "core/config.h"
+#include "core/update_check.h"
 #include "core/url_rule.h"
 
 namespace {
@@ -52,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   (void)tonvela::url_allowed(text);
+
+  const auto answer = tonvela::read_update_answer(text, "linux-x86_64", "1.0.4");
+  if (const auto* found = std::get_if<tonvela::UpdateFound>(&answer)) {
+    // The page's record reads back as JSON.
+    if (json::parse(tonvela::update_record_json(*found, "1.0.4"), nullptr, false).is_discarded()) {
+      std::abort();
+    }
+  }
 
   const json args = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!args.is_discarded()) {

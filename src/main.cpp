@@ -13,10 +13,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge.h"
@@ -100,8 +102,10 @@ struct Program {
   tonvela::gtk::Updater updater;
   std::unique_ptr<tonvela::gtk::BridgeTargets> bridge;
   std::unique_ptr<tonvela::gtk::Tray> tray;
+  // The session bus, and the arguments the program was started with, for a relaunch.
+  GDBusConnection* bus = nullptr;
+  std::vector<std::string> start_args;
   int status = 0;
-  bool relaunch = false;
 };
 
 // How the page is drawn follows the OpenGL renderer, and asking the driver takes this machine
@@ -128,23 +132,79 @@ void choose_rendering(Program& program) {
   }
 }
 
-gboolean quit_for_relaunch(gpointer) {
-  g_application_quit(g_application_get_default());
-  return G_SOURCE_REMOVE;
+// How long the end of a run or a relaunch waits for the session bus at most: one that does not
+// answer must not hold the program (and what it still holds) for good.
+constexpr int kBusWaitMs = 2000;
+
+// Sends what is left to send on the bus, waiting kBusWaitMs at most.
+void flush_bus(GDBusConnection* bus) {
+  auto flushed = std::make_shared<std::promise<void>>();
+  std::future<void> done = flushed->get_future();
+  g_object_ref(bus);
+  // A flush that never ends keeps its thread, which goes with the process.
+  std::thread([bus, flushed] {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    flushed->set_value();
+  }).detach();
+  done.wait_for(std::chrono::milliseconds(kBusWaitMs));
 }
 
-// The program ends the way Quit ends it, and main() then starts the file again. Refused while
-// the file cannot be started, so that a failed relaunch leaves this program running.
-std::optional<std::string> request_relaunch(Program& program) {
+void call_bus(GDBusConnection* bus, const char* method, GVariant* args) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, args,
+      nullptr, G_DBUS_CALL_FLAGS_NONE, kBusWaitMs, nullptr, nullptr);
+  if (reply) g_variant_unref(reply);
+}
+
+// Starts the program's file again in this process, with the arguments it was started with.
+// Replacing the process image rather than spawning a child keeps the process id and parent
+// (a launcher or terminal waiting on it keeps waiting) and cannot race the single-instance
+// check: this process has given up its bus name and tray icon before the new one looks for a
+// running instance. A relaunch that works never answers; one that fails leaves this program
+// running as it was, apart from the page's capture, and answers why.
+std::optional<std::string> relaunch(Program& program) {
   const std::string& file = tonvela::running_executable();
   if (file.empty()) return std::string("the running program's file cannot be found");
   if (access(file.c_str(), X_OK) != 0) {
     return "cannot start " + file + " again: " + std::strerror(errno);
   }
-  program.relaunch = true;
-  // After this command's answer has gone out.
-  g_idle_add_full(G_PRIORITY_LOW, quit_for_relaunch, nullptr, nullptr);
-  return std::nullopt;
+  // The microphone ends before anything below may wait on the bus.
+  program.main_window->end_capture();
+  // The tray's icon and its file go; exec would leave the file behind.
+  program.tray.reset();
+  const std::string name(tonvela::kIdentifier);
+  // The name goes with the connection at exec, but the bus may notice only after the new
+  // process has asked for it; giving it up first leaves no doubt.
+  if (program.bus) call_bus(program.bus, "ReleaseName", g_variant_new("(s)", name.c_str()));
+  tonvela::gtk::untune_process();  // the new run decides them afresh
+  std::vector<char*> argv;
+  for (const std::string& arg : program.start_args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(file.c_str(), argv.data());
+  const int error = errno;
+
+  // Still this program: it takes back what it gave up and goes on.
+  tonvela::gtk::tune_process(program.rendering);
+  constexpr guint32 kDoNotQueue = 4;
+  if (program.bus) {
+    call_bus(program.bus, "RequestName", g_variant_new("(su)", name.c_str(), kDoNotQueue));
+  }
+  try {
+    program.tray = std::make_unique<tonvela::gtk::Tray>(*program.main_window);
+  } catch (const std::exception&) {
+    // The window stays reachable from the task list without it.
+  }
+  return "cannot start " + file + " again: " + std::strerror(error);
+}
+
+// Before GApplication's own end, which flushes the bus without a time-out: the view goes first,
+// and the page's capture with it, so that nothing that may wait holds the microphone.
+void on_shutdown(GApplication*, gpointer data) {
+  auto& program = *static_cast<Program*>(data);
+  if (program.main_window) program.main_window->close_view();
+  program.tray.reset();
+  program.shortcuts.reset();
 }
 
 // Builds the window, bridge and tray. Throws on a start-up failure.
@@ -170,7 +230,7 @@ void build(Program& program, GtkApplication* app) {
       .main = main_window,
       .shortcuts = *program.shortcuts,
       .updater = program.updater,
-      .relaunch = [&program] { return request_relaunch(program); },
+      .relaunch = [&program] { return relaunch(program); },
   });
   if (!tonvela::gtk::install_bridge(*program.bridge)) {
     throw std::runtime_error("cannot register the page's command bridge");
@@ -223,39 +283,16 @@ void adopt_children_of_earlier_run() {
   }
 }
 
-// Starts the program's file again in this process, with the arguments it was started with.
-// Replacing the process image rather than spawning a child keeps the process id and parent
-// (a launcher or terminal waiting on it keeps waiting) and cannot race the single-instance
-// check: this process has given up its bus name and tray icon before the new one looks for
-// a running instance. Returns only when the file cannot be started.
-int start_again(const std::vector<std::string>& args, GDBusConnection* bus) {
-  if (bus) {
-    // The name goes with the connection at exec, but the bus may notice only after the new
-    // process has asked for it; giving it up first leaves no doubt.
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-        g_variant_new("(s)", std::string(tonvela::kIdentifier).c_str()), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
-  }
-  tonvela::gtk::untune_process();  // the new run decides them afresh
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(tonvela::running_executable().c_str(), argv.data());
-  return fatal("cannot start " + tonvela::running_executable() + " again: " + std::strerror(errno));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything can replace the file (an update), and before the toolkit takes its own
   // options out of the arguments: a relaunch repeats the start exactly.
   tonvela::running_executable();
-  const std::vector<std::string> start_args(argv, argv + argc);
   adopt_children_of_earlier_run();
   // After the adoption, which would otherwise reap the renderer probe's child too.
   Program program;
+  program.start_args.assign(argv, argv + argc);
 #ifdef TONVELA_AUTOMATION
   // WebKitWebDriver starts the program with this argument; the shipped build has none.
   for (int i = 1; i < argc; ++i) {
@@ -275,7 +312,7 @@ int main(int argc, char** argv) {
 
   // Held past the tray's end so that what the tray last sent (the answer to the Quit click,
   // the item's removal) can be flushed: the last reference going away would drop it.
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  program.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
 
   // A second process would hold the microphone twice and overwrite the first one's settings
   // and history, so a later start only activates the running one and ends with 0. Without a
@@ -283,6 +320,7 @@ int main(int argc, char** argv) {
   GtkApplication* app =
       gtk_application_new(std::string(tonvela::kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &program);
+  g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), &program);
   // The program takes no arguments of its own; what a launcher passes is not the
   // application's to parse.
   char* name_only[] = {argv[0], nullptr};
@@ -292,8 +330,9 @@ int main(int argc, char** argv) {
   program.main_window.reset();
   g_object_unref(app);
 
-  if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  if (program.relaunch && program.status == 0) return start_again(start_args, bus);
-  if (bus) g_object_unref(bus);
+  if (program.bus) {
+    flush_bus(program.bus);
+    g_object_unref(program.bus);
+  }
   return program.status != 0 ? program.status : run_status;
 }

@@ -58,12 +58,22 @@ test("presses reach the page while another client has the focus; refusals say wh
     ["Ctrl+Shift+Hyper", /unknown key name "Hyper"/],
     ["Ctrl+Shift+M+V", /two keys/],
     ["", /empty/],
+    // An ordinary key would be taken from every program typed into.
+    ["A", /needs Ctrl, Alt or Super/],
+    ["Shift+Enter", /needs Ctrl, Alt or Super/],
   ];
   for (const [shortcut, says] of refusals) {
     const answer = await register(shortcut);
     assert.equal(answer.ok, false, shortcut);
     assert.match(answer.error, says, shortcut);
   }
+  // A few grabs at most: seven more beside Ctrl+Shift+M, then no more.
+  for (let n = 1; n <= 7; n += 1) {
+    assert.deepEqual(await register(`Ctrl+Alt+${n}`), { ok: true, value: null }, `Ctrl+Alt+${n}`);
+  }
+  const past = await register("Ctrl+Alt+8");
+  assert.equal(past.ok, false);
+  assert.match(past.error, /holds 8 shortcuts already/);
 
   // Released combinations send nothing: M, no longer grabbed, reaches the other client, then
   // Alt+F7 reaches the page, and only Alt+F7.

@@ -11,7 +11,16 @@ import https from "node:https";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { createHash } from "node:crypto";
-import { chmod, copyFile, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  copyFile,
+  mkdir,
+  readFile,
+  readdir,
+  rename,
+  stat,
+  writeFile,
+} from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { BIN, envForTest, launchWithDriver, skipSetup, waitFor } from "./harness.mjs";
@@ -93,9 +102,12 @@ async function makeCertificates(dir, trustFile) {
   };
 }
 
-// The package's signature as the update answer carries it: base64 of the minisign file.
-async function sign(file, secretKey) {
-  await run("minisign", ["-S", "-s", secretKey, "-m", file, "-x", `${file}.minisig`]);
+// The package's signature as the update answer carries it: base64 of the minisign file, its
+// trusted comment naming the release's version as a release is signed.
+const ARCH = PLATFORM.slice("linux-".length);
+async function sign(file, secretKey, version) {
+  const args = ["-S", "-s", secretKey, "-m", file, "-x", `${file}.minisig`];
+  await run("minisign", [...args, "-t", `file:tonvela_${version}_${ARCH}`]);
   return (await readFile(`${file}.minisig`)).toString("base64");
 }
 
@@ -116,24 +128,29 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   await mkdir(folder);
   const installed = join(folder, "tonvela");
   await copyFile(BIN, installed);
-  await chmod(installed, 0o755);
+  // Not the mode a new file would get: the installed one keeps it.
+  await chmod(installed, 0o750);
   const original = await sha256(installed);
 
   // The new version: a stand-in executable that records how it was started.
   const marker = join(env.dir, "started.txt");
   const standIn = join(work, "tonvela-new");
   await writeFile(standIn, `#!/bin/sh\nprintf '%s\\n' "$$" "$0" "$@" > '${marker}'\n`);
-  const signature = await sign(standIn, SIGNING_KEY);
+  const signature = await sign(standIn, SIGNING_KEY, NEWER);
   const tampered = join(work, "tonvela-tampered");
   await writeFile(tampered, (await readFile(standIn, "utf8")).replace("printf", "echo  "));
   await run("minisign", ["-G", "-W", "-p", join(work, "other.pub"), "-s", join(work, "other.key")]);
   const otherKeyCopy = join(work, "tonvela-other");
   await copyFile(standIn, otherKeyCopy);
-  const otherSignature = await sign(otherKeyCopy, join(work, "other.key"));
+  const otherSignature = await sign(otherKeyCopy, join(work, "other.key"), NEWER);
   // Signed, but nothing this machine could start: an error page signed by mistake.
   const notProgram = join(work, "tonvela-page");
   await writeFile(notProgram, "<html><body>Not Found</body></html>\n");
-  const notProgramSignature = await sign(notProgram, SIGNING_KEY);
+  const notProgramSignature = await sign(notProgram, SIGNING_KEY, NEWER);
+  // A release signed for an older version, served under an answer that names a newer one.
+  const older = join(work, "tonvela-older");
+  await writeFile(older, (await readFile(standIn, "utf8")).replace("printf", "printf "));
+  const olderSignature = await sign(older, SIGNING_KEY, "1.0.0");
 
   const base = `https://127.0.0.1:${port}`;
   const answer = (version, entry, extra = {}) => ({
@@ -154,6 +171,9 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     "/tampered": { status: 200, body: await readFile(tampered) },
     "/other-key": { status: 200, body: await readFile(otherKeyCopy) },
     "/not-a-program": { status: 200, body: await readFile(notProgram) },
+    "/older": { status: 200, body: await readFile(older) },
+    // A byte now and then, each well within the stall limit, and never the end.
+    "/trickle": { trickle: true },
     "/to-http": {
       status: 302,
       headers: { location: `http://127.0.0.1:${port}/good` },
@@ -166,6 +186,11 @@ test("updates: every bad answer leaves the program as it is; a good one installs
       res.writeHead(404).end();
     } else if (route.hang) {
       hanging.add(res);
+    } else if (route.trickle) {
+      hanging.add(res);
+      res.writeHead(200, { "content-type": "application/octet-stream" });
+      const drip = setInterval(() => res.write("#"), 500);
+      res.on("close", () => clearInterval(drip));
     } else {
       res.writeHead(route.status, route.headers ?? { "content-type": "application/json" });
       res.end(route.body ?? "");
@@ -179,6 +204,10 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     server.close();
   });
 
+  // The download's deadline, shortened so that waiting for it takes seconds, not minutes; the
+  // good package arrives well within it.
+  const DEADLINE_MS = 4000;
+  env.vars.TONVELA_TEST_PACKAGE_DEADLINE_MS = String(DEADLINE_MS);
   const { driver, program } = await launchWithDriver(env, 4952, {
     bin: installed,
   });
@@ -253,9 +282,22 @@ test("updates: every bad answer leaves the program as it is; a good one installs
     {
       name: "signed but not a program",
       release: json(
-        answer(NEWER, { url: `${base}/not-a-program`, signature: notProgramSignature }),
+        answer(NEWER, {
+          url: `${base}/not-a-program`,
+          signature: notProgramSignature,
+        }),
       ),
       install: /refused: it is neither a script nor an ELF executable/,
+    },
+    {
+      name: "older release under a newer answer",
+      release: json(answer(NEWER, { url: `${base}/older`, signature: olderSignature })),
+      install: new RegExp(`refused: the package was not signed as version ${NEWER}`),
+    },
+    {
+      name: "package that never ends arriving",
+      release: json(answer(NEWER, { url: `${base}/trickle`, signature })),
+      install: new RegExp(`did not arrive within ${DEADLINE_MS} ms`),
     },
     {
       name: "redirect away from https",
@@ -327,7 +369,7 @@ test("updates: every bad answer leaves the program as it is; a good one installs
   // The same process, now the new file, with the arguments the program was started with.
   assert.deepEqual(started.split("\n").slice(0, -1), [String(program), installed, ...startedWith]);
   assert.deepEqual(await readFile(installed), await readFile(standIn));
-  assert.equal((await stat(installed)).mode & 0o777, 0o755);
+  assert.equal((await stat(installed)).mode & 0o777, 0o750);
   assert.deepEqual(await readdir(folder), ["tonvela"]);
 });
 
@@ -348,6 +390,23 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   assert.match(refused.error, /cannot start .*tonvela again: Permission denied/);
   assert.equal((await driver.invoke("get_config")).ok, true);
   await chmod(file, 0o755);
+
+  // A file that may be started but is no program fails only at the start itself: the program
+  // goes on all the same, with its bus name and tray icon back, and says why.
+  const registeredBefore = env.trayRegistrations();
+  const notProgram = join(env.dir, "not-a-program");
+  await writeFile(notProgram, "not a program\n", { mode: 0o755 });
+  await rename(notProgram, file);
+  const failed = await driver.invoke("process.relaunch");
+  assert.equal(failed.ok, false);
+  assert.match(failed.error, /cannot start .*tonvela again: Exec format error/);
+  assert.equal((await driver.invoke("get_config")).ok, true);
+  assert.equal(await env.instanceRunning(), true);
+  await env.waitForTrayShown(registeredBefore);
+  assert.ok((await env.findWindow(program))?.mapped);
+  await copyFile(BIN, notProgram);
+  await chmod(notProgram, 0o755);
+  await rename(notProgram, file);
 
   const helpers = (await readFile(`/proc/${program}/task/${program}/children`, "utf8"))
     .trim()

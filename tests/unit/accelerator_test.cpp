@@ -51,8 +51,12 @@ TEST(Accelerator, ShellFormBecomesTheGrabbersForm) {
       {"Ctrl+`", "<Ctrl>grave"},
       {"Ctrl+Num5", "<Ctrl>KP_5"},
       {"Ctrl+NumAdd", "<Ctrl>KP_Add"},
-      {"PrintScreen", "Print"},
+      {"Ctrl+PrintScreen", "<Ctrl>Print"},
       {"VolumeMute", "XF86AudioMute"},
+      {"MediaPlayPause", "XF86AudioPlay"},
+      {"Shift+MediaNextTrack", "<Shift>XF86AudioNext"},
+      {"Alt+A", "<Alt>a"},
+      {"Super+Space", "<Super>space"},
   };
   for (const auto& c : cases) {
     const auto out = translate_accelerator(c.shell);
@@ -81,6 +85,16 @@ TEST(Accelerator, RefusesWhatIsNotOneCombination) {
       {"Ctrl++", "empty part"},
       {"+M", "empty part"},
       {"Ctrl+M+", "empty part"},
+      // Ordinary keys held system-wide: typing "banana" elsewhere fired the grab at every "a"
+      // and lost the key for the program typed into.
+      {"A", "needs Ctrl, Alt or Super"},
+      {"Space", "needs Ctrl, Alt or Super"},
+      {"Enter", "needs Ctrl, Alt or Super"},
+      {"Shift+A", "needs Ctrl, Alt or Super"},
+      {"Shift+Tab", "needs Ctrl, Alt or Super"},
+      {"PrintScreen", "needs Ctrl, Alt or Super"},
+      {"NumAdd", "needs Ctrl, Alt or Super"},
+      {"Escape", "needs Ctrl, Alt or Super"},
   };
   for (const auto& c : cases) {
     const auto out = translate_accelerator(c.shell);
@@ -88,6 +102,15 @@ TEST(Accelerator, RefusesWhatIsNotOneCombination) {
     EXPECT_NE(std::get<std::string>(out).find(c.says), std::string::npos)
         << c.shell << ": " << std::get<std::string>(out);
   }
+}
+
+TEST(Accelerator, AFewGrabsAtMost) {
+  for (std::size_t held = 0; held < kMaxGlobalShortcuts; ++held) {
+    EXPECT_EQ(grab_limit_refusal(held), std::nullopt) << held;
+  }
+  EXPECT_EQ(kMaxGlobalShortcuts, 8u);
+  EXPECT_EQ(grab_limit_refusal(8), "the program holds 8 shortcuts already, the most it takes");
+  EXPECT_NE(grab_limit_refusal(1000), std::nullopt);
 }
 
 }  // namespace

@@ -448,13 +448,14 @@ TEST(SaveText, ArgumentsNameAndSize) {
   EXPECT_EQ(std::get<TextFile>(ok).name, "a b.csv");
   EXPECT_EQ(std::get<TextFile>(ok).text, "x,y\n1,2");
   const std::string largest(1024 * 1024, 'x');
-  EXPECT_TRUE(
-      std::holds_alternative<TextFile>(check_save_text(json{{"name", "f"}, {"text", largest}})));
+  EXPECT_TRUE(std::holds_alternative<TextFile>(
+      check_save_text(json{{"name", "f.txt"}, {"text", largest}})));
   for (const json& args :
        {json::array(), json::parse(R"({"text":""})"), json::parse(R"({"name":"f"})"),
         json::parse(R"({"name":1,"text":""})"), json::parse(R"({"name":"f","text":[]})"),
         json::parse(R"({"name":"../f.csv","text":""})"), json::parse(R"({"name":"..","text":""})"),
-        json::parse(R"({"name":"","text":""})"), json{{"name", "f"}, {"text", largest + "x"}}}) {
+        json::parse(R"({"name":"","text":""})"),
+        json{{"name", "f.txt"}, {"text", largest + "x"}}}) {
     SCOPED_TRACE(args.dump().substr(0, 60));
     const auto r = check_save_text(args);
     ASSERT_TRUE(std::holds_alternative<std::string>(r));

@@ -1,5 +1,5 @@
-// Replacing the program's executable: the whole new file with mode 0755 in one rename, or, when
-// anything fails, the old file untouched and nothing left beside it.
+// Replacing the program's executable: the whole new file with the old one's mode and owner in one
+// rename, or, when anything fails, the old file untouched and nothing left beside it.
 #include "core/executable_file.h"
 
 #include <signal.h>
@@ -44,17 +44,51 @@ class ExecutableFile : public testing::TempHome {
   fs::path program_;
 };
 
-TEST_F(ExecutableFile, NewContentWithExecutableModeInOneRename) {
+TEST_F(ExecutableFile, NewContentWithTheOldModeAndOwnerInOneRename) {
+  // A set-user-id bit must not carry over to a downloaded file; the rest of the mode does.
+  ASSERT_EQ(chmod(program_.c_str(), 04750), 0);
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(program_.c_str(), kNobody, kNobody), 0);
+  }
   struct stat before {};
   ASSERT_EQ(stat(program_.c_str(), &before), 0);
   const std::string content = std::string("#!/bin/sh\n") + std::string(3 << 20, 'x');
-  EXPECT_EQ(replace_executable(program_, content), std::nullopt);
+  EXPECT_EQ(replace_executable(program_, content, *file_identity(program_)), std::nullopt);
   EXPECT_EQ(read(program_), content);
   struct stat after {};
   ASSERT_EQ(stat(program_.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode & 07777, 0755u);
+  EXPECT_EQ(after.st_mode & 07777, 0750u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
   // A new file took the name; the running program keeps the old one open.
   EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(entries(), std::vector<std::string>{"tonvela"});
+}
+
+// The file at the path is no longer the one that was started (a newer version put there by a
+// package manager meanwhile): it stays.
+TEST_F(ExecutableFile, AnotherFileAtThePathIsLeftAlone) {
+  const auto started = file_identity(program_);
+  ASSERT_TRUE(started.has_value());
+  const fs::path newer = root_ / "newer";
+  std::ofstream(newer) << "newer program";
+  fs::rename(newer, program_);
+  EXPECT_EQ(replace_executable(program_, "downloaded", *started),
+            program_.string() + " is no longer the file this program was started from");
+  EXPECT_EQ(read(program_), "newer program");
+  EXPECT_EQ(entries(), std::vector<std::string>{"tonvela"});
+}
+
+// A folder in the program's place cannot be renamed over: the written copy goes again.
+TEST_F(ExecutableFile, FailedRenameLeavesNothingBehind) {
+  fs::remove(program_);
+  fs::create_directories(program_ / "inside");
+  const std::string error =
+      replace_executable(program_, "new program", *file_identity(program_)).value_or("replaced");
+  EXPECT_EQ(error, "cannot replace " + program_.string() + ": Is a directory");
+  EXPECT_TRUE(fs::is_directory(program_ / "inside"));
   EXPECT_EQ(entries(), std::vector<std::string>{"tonvela"});
 }
 
@@ -71,7 +105,8 @@ TEST_F(ExecutableFile, UnwritableFolderRefusedWithTheSystemText) {
     } else {
       fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
     }
-    return replace_executable(program_, "new program").value_or("replaced");
+    return replace_executable(program_, "new program", *file_identity(program_))
+        .value_or("replaced");
   });
   EXPECT_EQ(error, "cannot write in " + folder_.string() + ": Permission denied");
   EXPECT_EQ(read(program_), "old program");
@@ -83,7 +118,8 @@ TEST_F(ExecutableFile, FailedWriteLeavesNothingBehind) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-    return replace_executable(program_, std::string(4096, 'n')).value_or("replaced");
+    return replace_executable(program_, std::string(4096, 'n'), *file_identity(program_))
+        .value_or("replaced");
   });
   EXPECT_TRUE(error.starts_with("cannot write ")) << error;
   EXPECT_TRUE(error.ends_with(": File too large")) << error;
@@ -92,13 +128,15 @@ TEST_F(ExecutableFile, FailedWriteLeavesNothingBehind) {
 }
 
 TEST_F(ExecutableFile, MissingFolder) {
-  EXPECT_EQ(replace_executable((root_ / "gone" / "tonvela").string(), "new"),
-            "cannot write in " + (root_ / "gone").string() + ": No such file or directory");
+  const fs::path gone = root_ / "gone" / "tonvela";
+  EXPECT_EQ(replace_executable(gone.string(), "new", *file_identity(program_)),
+            "cannot look at " + gone.string() + ": No such file or directory");
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
   EXPECT_EQ(fs::path(running_executable()).filename(), "tonvela_unit_tests");
   EXPECT_TRUE(fs::path(running_executable()).is_absolute());
+  EXPECT_EQ(running_executable_identity(), file_identity(running_executable()));
 }
 
 // A program that dpkg installed is the package's file: only the lists of the program's own

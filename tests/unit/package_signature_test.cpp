@@ -147,5 +147,46 @@ TEST(PackageSignature, RefusesWhatTheKeyDidNotSign) {
   }
 }
 
+// The answer's version is not signed; a package signed for 1.0.3 served under an answer that
+// says 9.9.9 was installed. What the release's signature says decides.
+TEST(PackageSignature, TheSignedCommentNamesTheAnsweredVersion) {
+  const auto signed_as = [](std::string_view comment) {
+    return base64(replaced(kPrehashed, "timestamp:1700000000\tfile:package.bin\thashed", comment));
+  };
+  const std::string release = "timestamp:1700000000\tfile:tonvela_1.0.5_x86_64\thashed";
+  const struct {
+    std::string comment;
+    const char* version;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {release, "1.0.5", nullptr},
+      {release, "v1.0.5", nullptr},
+      {"file:tonvela_v2.0.0-rc.1_aarch64", "2.0.0-rc.1", nullptr},
+      {"tonvela 1.1.0", "1.1.0", nullptr},
+      {"timestamp:1700000000\tfile:tonvela_1.0.3_x86_64\thashed", "9.9.9",
+       "not signed as version 9.9.9"},
+      {"file:tonvela_1.0.50_x86_64", "1.0.5", "not signed as version"},
+      {"file:tonvela_11.0.5_x86_64", "1.0.5", "not signed as version"},
+      {"file:tonvela_1.0.5-rc.1_x86_64", "1.0.5", "not signed as version"},
+      {"file:tonvela_1.0.5.1_x86_64", "1.0.5", "not signed as version"},
+      {"timestamp:1700000000\tfile:package.bin\thashed", "1.0.5", "not signed as version"},
+      {"", "1.0.5", "not signed as version"},
+      // Signed as what it is, but not newer than the running 1.0.4.
+      {"file:tonvela_1.0.4_x86_64", "1.0.4", "not newer than the running 1.0.4"},
+      {"file:tonvela_1.0.3_x86_64", "1.0.3", "not newer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment + " / " + c.version);
+    const auto refusal = check_signed_version(signed_as(c.comment), c.version, "1.0.4");
+    if (!c.says) {
+      EXPECT_EQ(refusal, std::nullopt);
+    } else {
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_NE(refusal->find(c.says), std::string::npos) << *refusal;
+    }
+  }
+  EXPECT_NE(check_signed_version(base64("hello"), "1.0.5", "1.0.4"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tonvela

@@ -1,11 +1,15 @@
 #include "core/renderer_memo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "in_child.h"
+#include "temp_home.h"
 
 namespace tonvela {
 namespace {
@@ -76,6 +80,43 @@ TEST(RendererMemo, SteeringChangesWithWhatPicksTheDriver) {
     EXPECT_NE(others[i], plain);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(others[i], others[j]);
   }
+}
+
+// The memo is read before any window appears: a FIFO in its place hung the start, and a link to
+// /dev/zero grew the program past 1 GB.
+class RendererMemoFile : public testing::TempHome {};
+
+TEST_F(RendererMemoFile, OnlyASmallRegularFileIsRead) {
+  namespace fs = std::filesystem;
+  const RendererMemo memo{"0123456789abcdef", "llvmpipe (LLVM 15.0.6, 256 bits)"};
+  const fs::path real = root_ / "gl-renderer";
+  std::ofstream(real) << format_renderer_memo(memo);
+  EXPECT_EQ(read_renderer_memo(real), memo);
+
+  const fs::path fifo = root_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path to_zero = root_ / "to-zero";
+  fs::create_symlink("/dev/zero", to_zero);
+  const fs::path to_real = root_ / "to-real";
+  fs::create_symlink(real, to_real);
+  const fs::path large = root_ / "large";
+  // A real memo, padded past the cap with a long renderer name.
+  std::ofstream(large) << format_renderer_memo({"ab", std::string(kMaxRendererMemoBytes, 'x')});
+  const fs::path folder = root_ / "folder";
+  fs::create_directories(folder);
+  for (const fs::path& path : {fifo, to_zero, to_real, large, folder, root_ / "missing"}) {
+    // In a child: a read that blocks must end the test as a failure, not hang the run.
+    const std::string read = testing::in_child(
+        [&] { return read_renderer_memo(path) ? std::string("read") : std::string("refused"); });
+    EXPECT_EQ(read, "refused") << path;
+  }
+  // Up to the cap is read.
+  const std::string at_cap = format_renderer_memo({"ab", ""});
+  std::ofstream(large, std::ios::trunc)
+      << at_cap.substr(0, at_cap.size() - 1)
+      << std::string(kMaxRendererMemoBytes - at_cap.size(), 'x') << "\n";
+  EXPECT_EQ(fs::file_size(large), kMaxRendererMemoBytes);
+  EXPECT_NE(read_renderer_memo(large), std::nullopt);
 }
 
 }  // namespace

@@ -50,6 +50,30 @@ TEST(UpdateCheckAddress, PlaceholderEndpointOrEmptyKeyMeansNoService) {
   }
 }
 
+TEST(UpdateCheckAddress, PackageDeadlineShortenedOnlyByAPlainCount) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(kPackageDeadline, milliseconds(600000));
+  const struct {
+    const char* given;
+    milliseconds deadline;
+  } cases[] = {
+      {nullptr, kPackageDeadline},
+      {"", kPackageDeadline},
+      {"3000", milliseconds(3000)},
+      {"1", milliseconds(1)},
+      {"600000", kPackageDeadline},
+      {"600001", kPackageDeadline},
+      {"0", kPackageDeadline},
+      {"-5", kPackageDeadline},
+      {"3s", kPackageDeadline},
+      {" 30", kPackageDeadline},
+      {"99999999999999999999999", kPackageDeadline},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(package_deadline(c.given), c.deadline) << (c.given ? c.given : "(unset)");
+  }
+}
+
 TEST(UpdateCheckAnswer, PublicationDates) {
   for (const char* good : {"2024-05-01T12:30:00Z", "2024-05-01t12:30:00z", "2024-02-29T00:00:00Z",
                            "2000-02-29T23:59:60Z", "2024-05-01T12:30:00.123456Z",
@@ -94,14 +118,50 @@ TEST(UpdateCheckAnswer, FindsTheEntryForThisPlatformOrTheTopLevelPackage) {
   EXPECT_EQ(std::get<UpdateFound>(from_top).url, "https://dl.example.org/top");
   EXPECT_EQ(std::get<UpdateFound>(from_top).date, "");
 
-  // The page's record carries the answer whole.
-  const json record = json::parse(update_record_json(found, "1.0.4"));
+  // The page's record carries the answer's checked fields: other platforms' entries and fields
+  // nobody reads stay out.
+  json answer = platforms_answer("1.1.0");
+  answer["extra"] = {{"unread", json::array({1, 2})}};
+  answer["platforms"]["linux-x86_64"]["size"] = 123;
+  const auto read = read_update_answer(answer.dump(), "linux-x86_64", "1.0.4");
+  ASSERT_TRUE(std::holds_alternative<UpdateFound>(read));
+  const json record = json::parse(update_record_json(std::get<UpdateFound>(read), "1.0.4"));
   EXPECT_EQ(record["available"], true);
   EXPECT_EQ(record["currentVersion"], "1.0.4");
   EXPECT_EQ(record["version"], "1.1.0");
   EXPECT_EQ(record["date"], "2024-05-01T12:30:00Z");
   EXPECT_EQ(record["body"], "Quieter alerts");
-  EXPECT_EQ(record["rawJson"], platforms_answer("1.1.0"));
+  json checked = platforms_answer("1.1.0");
+  checked["platforms"].erase("windows-x86_64");
+  EXPECT_EQ(record["rawJson"], checked);
+  EXPECT_EQ(json::parse(update_record_json(std::get<UpdateFound>(from_top), "1.0.4"))["rawJson"],
+            top);
+}
+
+// Reading a deeply nested value back out recursed once per level: 100,000 levels in a field
+// nobody reads ended the program at every start. Such an answer fails before it is parsed.
+TEST(UpdateCheckAnswer, DeepNestingFailsTheCheck) {
+  const auto nested = [](int depth) {
+    json a = platforms_answer("9.0.0");
+    a["unread"] = 0;
+    std::string body = a.dump();
+    body.replace(body.find("\"unread\":0") + 9, 1,
+                 std::string(depth, '[') + std::string(depth, ']'));
+    return body;
+  };
+  const auto deep = read_update_answer(nested(100000), "linux-x86_64", "1.0.4");
+  ASSERT_TRUE(std::holds_alternative<std::string>(deep));
+  EXPECT_NE(std::get<std::string>(deep).find("nests deeper than 16 levels"), std::string::npos)
+      << std::get<std::string>(deep);
+  // Brackets inside texts are not nesting; the limit itself is allowed.
+  json quoted = platforms_answer("9.0.0");
+  quoted["notes"] = std::string(100, '[') + "\\\"{";
+  EXPECT_TRUE(std::holds_alternative<UpdateFound>(
+      read_update_answer(quoted.dump(), "linux-x86_64", "1.0.4")));
+  EXPECT_TRUE(
+      std::holds_alternative<UpdateFound>(read_update_answer(nested(15), "linux-x86_64", "1.0.4")));
+  EXPECT_TRUE(
+      std::holds_alternative<std::string>(read_update_answer(nested(16), "linux-x86_64", "1.0.4")));
 }
 
 TEST(UpdateCheckAnswer, OnlyANewerVersionIsAnUpdate) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tonvela {
@@ -132,6 +133,12 @@ std::optional<std::string> key_named(const std::string& name) {
 
 }  // namespace
 
+std::optional<std::string> grab_limit_refusal(std::size_t held) {
+  if (held < kMaxGlobalShortcuts) return std::nullopt;
+  return "the program holds " + std::to_string(kMaxGlobalShortcuts) +
+         " shortcuts already, the most it takes";
+}
+
 std::variant<KeyGrab, std::string> translate_accelerator(std::string_view text) {
   if (text.empty()) return std::string("the shortcut is empty");
   const std::string shown = quoted(text.substr(0, 100));
@@ -155,6 +162,12 @@ std::variant<KeyGrab, std::string> translate_accelerator(std::string_view text) 
     rest = rest.substr(plus + 1);
   }
   if (!key) return "the shortcut " + shown + " has no key, only modifiers";
+  const bool types_nothing = key->starts_with("XF86") ||
+                             (key->size() > 1 && key->front() == 'F' && is_digits(key->substr(1)));
+  if (!(modifiers & (kCtrl | kAlt | kSuper)) && !types_nothing) {
+    return "the shortcut " + shown +
+           " needs Ctrl, Alt or Super: without one it would take the key from every program";
+  }
   std::string out;
   if (modifiers & kCtrl) out += "<Ctrl>";
   if (modifiers & kShift) out += "<Shift>";

@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "small_file.h"
+
 namespace tonvela {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -481,27 +483,11 @@ fs::path config_path() {
 }
 
 UserConfig load_config() {
-  const fs::path path = config_path();
-  // O_NONBLOCK: a FIFO in the file's place must not hang the program.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return {};
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  if (st.st_size > static_cast<off_t>(kMaxConfigText)) return {};
-  std::string text;
-  text.resize(kMaxConfigText + 1);
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {};
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
-  return parse_config(text).value_or(UserConfig{});
+  // A linked settings file stays linked (it is written through the link), so it is read
+  // through it too.
+  const auto text = read_small_file(config_path(), kMaxConfigText, /*follow_link=*/true);
+  if (!text) return {};
+  return parse_config(*text).value_or(UserConfig{});
 }
 
 std::optional<std::string> save_config(const UserConfig& config, SyncMode sync) {

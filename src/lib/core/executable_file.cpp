@@ -17,10 +17,23 @@ std::string system_error(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-std::string read_own_path() {
-  std::error_code ec;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : path.string();
+struct OwnFile {
+  std::string path;
+  std::optional<FileIdentity> identity;
+};
+
+const OwnFile& own_file() {
+  static const OwnFile file = [] {
+    OwnFile f;
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) f.path = path.string();
+    struct stat st {};
+    // Through the link: the file this process runs, whatever its name is now.
+    if (stat("/proc/self/exe", &st) == 0) f.identity = FileIdentity{st.st_dev, st.st_ino};
+    return f;
+  }();
+  return file;
 }
 
 // Offsets in an ELF header.
@@ -52,10 +65,15 @@ unsigned two_bytes(std::string_view header, std::size_t at) {
 
 }  // namespace
 
-const std::string& running_executable() {
-  static const std::string path = read_own_path();
-  return path;
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
 }
+
+const std::string& running_executable() { return own_file().path; }
+
+const std::optional<FileIdentity>& running_executable_identity() { return own_file().identity; }
 
 const std::string& running_executable_header() {
   static const std::string header = read_own_header();
@@ -98,9 +116,15 @@ bool installed_by_package(const std::string& path, std::string_view package,
   return false;
 }
 
-std::optional<std::string> replace_executable(const std::string& path, std::string_view content) {
+std::optional<std::string> replace_executable(const std::string& path, std::string_view content,
+                                              const FileIdentity& expected) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().string();
+  const std::string not_ours = path + " is no longer the file this program was started from";
+  struct stat old {};
+  if (lstat(path.c_str(), &old) != 0) return system_error("cannot look at " + path, errno);
+  if (FileIdentity{old.st_dev, old.st_ino} != expected) return not_ours;
+
   std::string temp_name = ".";
   temp_name.append(target.filename().string()).append(".update-XXXXXX");
   std::string temp = (target.parent_path() / temp_name).string();
@@ -121,12 +145,20 @@ std::optional<std::string> replace_executable(const std::string& path, std::stri
     }
     done += static_cast<std::size_t>(n);
   }
+  // Owner first: a change of owner clears the mode's set-id bits, and none are wanted anyway.
+  // Only root may give the file away; anyone else keeps it as their own.
+  (void)!fchown(fd, old.st_uid, old.st_gid);
+  if (fchmod(fd, old.st_mode & 0777) != 0) return give_up("cannot set the mode of " + temp);
   if (fsync(fd) != 0) return give_up("cannot flush " + temp);
-  if (fchmod(fd, 0755) != 0) return give_up("cannot make " + temp + " executable");
   if (close(fd) != 0) {
     const int error = errno;
     unlink(temp.c_str());
     return system_error("cannot write " + temp, error);
+  }
+  // Once more just before the rename: the write may have taken long.
+  if (file_identity(path) != expected) {
+    unlink(temp.c_str());
+    return not_ours;
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;

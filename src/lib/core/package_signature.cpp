@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "version_order.h"
+
 namespace tonvela {
 namespace {
 
@@ -50,6 +52,28 @@ std::string_view as_text(const std::vector<unsigned char>& bytes) {
 
 bool sodium_ready() { return sodium_init() >= 0; }
 
+// The four lines of a minisign signature file given as base64, or nullopt.
+std::optional<std::vector<std::string>> signature_file_lines(std::string_view signature) {
+  const auto file = from_base64(signature);
+  if (!file) return std::nullopt;
+  const auto lines = lines_of(as_text(*file));
+  if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
+    return std::nullopt;
+  }
+  return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+// A character a version text can hold; anything else ends a token of the trusted comment.
+bool in_version(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+         c == '+' || c == '-';
+}
+
+std::string_view without_v(std::string_view version) {
+  if (version.starts_with('v') || version.starts_with('V')) version.remove_prefix(1);
+  return version;
+}
+
 }  // namespace
 
 std::string key_id_text(const std::array<unsigned char, 8>& id) {
@@ -89,12 +113,10 @@ std::optional<std::string> check_package_signature(std::string_view package,
                                                    const SigningKey& key) {
   if (!sodium_ready()) return "the signature library cannot start";
   const std::string not_minisign = "the package's signature is not a minisign signature";
-  const auto file = from_base64(signature);
-  if (!file) return not_minisign + " (not base64 text)";
-  const auto lines = lines_of(as_text(*file));
-  if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
-    return not_minisign + " file";
-  }
+  if (!from_base64(signature)) return not_minisign + " (not base64 text)";
+  const auto read = signature_file_lines(signature);
+  if (!read) return not_minisign + " file";
+  const std::vector<std::string>& lines = *read;
   const auto raw = from_base64(lines[1]);
   const auto global = from_base64(lines[3]);
   if (!raw || raw->size() != kTagBytes + kIdBytes + kSignatureBytes || !global ||
@@ -126,12 +148,43 @@ std::optional<std::string> check_package_signature(std::string_view package,
   }
 
   // The global signature covers the file signature followed by the trusted comment's text.
-  const std::string_view comment = lines[2].substr(kTrusted.size());
+  const std::string_view comment = std::string_view(lines[2]).substr(kTrusted.size());
   std::vector<unsigned char> signed_comment(sig, sig + kSignatureBytes);
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
                                   key.key.data()) != 0) {
     return "the signature's trusted comment does not match its global signature";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_signed_version(std::string_view signature,
+                                                std::string_view version,
+                                                std::string_view running_version) {
+  const auto lines = signature_file_lines(signature);
+  if (!lines) return "the package's signature is not a minisign signature file";
+  const std::string_view comment = std::string_view((*lines)[2]).substr(kTrusted.size());
+  const std::string_view wanted = without_v(version);
+  bool named = false;
+  for (std::size_t at = 0; at < comment.size() && !named;) {
+    if (!in_version(comment[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < comment.size() && in_version(comment[end])) ++end;
+    named = !wanted.empty() && without_v(comment.substr(at, end - at)) == wanted;
+    at = end;
+  }
+  if (!named) {
+    return "the package was not signed as version " + std::string(version).substr(0, 64) +
+           " (its signed comment is \"" + std::string(comment).substr(0, 200) + "\")";
+  }
+  const auto published = parse_version(version);
+  const auto running = parse_version(running_version);
+  if (!published || !running || compare_versions(*published, *running) <= 0) {
+    return "version " + std::string(version).substr(0, 64) + " is not newer than the running " +
+           std::string(running_version);
   }
   return std::nullopt;
 }

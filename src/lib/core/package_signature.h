@@ -30,4 +30,14 @@ std::optional<std::string> check_package_signature(std::string_view package,
                                                    std::string_view signature,
                                                    const SigningKey& key);
 
+// Binds the answer's unsigned `version` to what was signed, so that an older signed package
+// cannot be served under a newer version (a rollback). `signature` is one that
+// check_package_signature accepted; its trusted comment must hold `version` as a whole token,
+// as the release's file name in "file:tonvela_1.0.5_x86_64" holds it (a leading "v" on either
+// side does not count), and `version` must be newer than `running_version`. nullopt when both
+// hold; otherwise the reason for refusing the package.
+std::optional<std::string> check_signed_version(std::string_view signature,
+                                                std::string_view version,
+                                                std::string_view running_version);
+
 }  // namespace tonvela

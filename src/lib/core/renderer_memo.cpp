@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "small_file.h"
+
 namespace tonvela {
 namespace {
 
@@ -85,6 +87,12 @@ std::optional<RendererMemo> parse_renderer_memo(std::string_view text) {
   if (text.find('\n') != std::string_view::npos) return std::nullopt;
   memo.renderer = std::string(text);
   return memo;
+}
+
+std::optional<RendererMemo> read_renderer_memo(const std::string& path) {
+  // The program writes the memo by renaming a new file over it, never through a link.
+  const auto text = read_small_file(path, kMaxRendererMemoBytes, /*follow_link=*/false);
+  return text ? parse_renderer_memo(*text) : std::nullopt;
 }
 
 }  // namespace tonvela

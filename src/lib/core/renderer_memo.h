@@ -3,6 +3,7 @@
 // of driver (the settings below, the machine's GPUs) is what it was.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,5 +32,13 @@ std::string format_renderer_memo(const RendererMemo& memo);
 
 // nullopt for anything but the text format_renderer_memo makes.
 std::optional<RendererMemo> parse_renderer_memo(std::string_view text);
+
+// A memo is a few dozen bytes; a renderer name is far shorter than this.
+inline constexpr std::size_t kMaxRendererMemoBytes = 4096;
+
+// The memo in the file at `path`, read before any window appears: nullopt, promptly, for
+// anything but a regular file of at most kMaxRendererMemoBytes holding a memo (a FIFO, a link,
+// a device).
+std::optional<RendererMemo> read_renderer_memo(const std::string& path);
 
 }  // namespace tonvela

@@ -33,6 +33,30 @@ int days_in_month(int year, int month) {
 
 std::string failed(std::string_view why) { return "the update answer " + std::string(why); }
 
+// Whether arrays and objects in the JSON text nest deeper than `limit`, counted without
+// parsing: anything that walks the parsed value recurses once per level.
+bool nested_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // A text field that may be absent or null; nullopt when it is there but not text.
 std::optional<std::string> optional_text(const json& object, const char* key) {
   const auto it = object.find(key);
@@ -57,6 +81,17 @@ std::string_view build_architecture() {
 #else
 #error "the update server has no name for this architecture"
 #endif
+}
+
+std::chrono::milliseconds package_deadline(const char* override_ms) {
+  if (!override_ms || !*override_ms) return kPackageDeadline;
+  long long ms = 0;
+  for (const char* c = override_ms; *c; ++c) {
+    if (*c < '0' || *c > '9') return kPackageDeadline;
+    ms = ms * 10 + (*c - '0');
+    if (ms > kPackageDeadline.count()) return kPackageDeadline;
+  }
+  return ms > 0 ? std::chrono::milliseconds(ms) : kPackageDeadline;
 }
 
 bool is_https_address(std::string_view url) {
@@ -122,6 +157,9 @@ bool is_rfc3339_date_time(std::string_view s) {
 UpdateAnswer read_update_answer(std::string_view body, std::string_view platform,
                                 std::string_view running_version) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return NoUpdate{};
+  if (nested_deeper_than(body, kMaxUpdateAnswerDepth)) {
+    return failed("nests deeper than " + std::to_string(kMaxUpdateAnswerDepth) + " levels");
+  }
   const json answer = json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (answer.is_discarded()) return failed("is not JSON");
   if (!answer.is_object()) return failed("is not a JSON object");
@@ -142,7 +180,8 @@ UpdateAnswer read_update_answer(std::string_view body, std::string_view platform
   }
 
   const json* entry = &answer;
-  if (const auto platforms = answer.find("platforms"); platforms != answer.end()) {
+  const auto platforms = answer.find("platforms");
+  if (platforms != answer.end()) {
     if (!platforms->is_object()) return failed("has platforms that are not an object");
     const auto it = platforms->find(std::string(platform));
     if (it == platforms->end()) return failed("has no entry for " + std::string(platform));
@@ -165,13 +204,25 @@ UpdateAnswer read_update_answer(std::string_view body, std::string_view platform
   const auto running = parse_version(running_version);
   if (!running) return failed("cannot be compared with the running version");
   if (compare_versions(*published, *running) <= 0) return NoUpdate{};
+
+  // The page sees only what was checked above, never fields nobody read.
+  json raw = {{"version", version}};
+  for (const char* key : {"notes", "pub_date"}) {
+    if (const auto it = answer.find(key); it != answer.end() && it->is_string()) raw[key] = *it;
+  }
+  const json package = {{"url", *url}, {"signature", *signature}};
+  if (platforms != answer.end()) {
+    raw["platforms"] = {{std::string(platform), package}};
+  } else {
+    raw.update(package);
+  }
   return UpdateFound{
       .version = version,
       .date = *date,
       .notes = *notes,
       .url = url->get<std::string>(),
       .signature = signature->get<std::string>(),
-      .raw_json = answer.dump(-1, ' ', false, json::error_handler_t::replace),
+      .raw_json = raw.dump(-1, ' ', false, json::error_handler_t::replace),
   };
 }
 

@@ -17,7 +17,7 @@ struct BridgeTargets {
   MainWindow& main;
   GlobalShortcuts& shortcuts;
   Updater& updater;
-  // Ends the program and starts it again; the error text when it cannot be started again.
+  // Starts the program again in this process; returns only when it cannot, with the reason.
   std::function<std::optional<std::string>()> relaunch;
 };
 

@@ -15,8 +15,8 @@ namespace tonvela::gtk {
 namespace {
 
 std::string download_folder() {
-  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  return xdg ? xdg : g_get_home_dir();
+  return tonvela::download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD),
+                                  g_get_home_dir());
 }
 
 bool path_exists(const std::string& p) { return g_file_test(p.c_str(), G_FILE_TEST_EXISTS); }

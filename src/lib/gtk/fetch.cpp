@@ -21,6 +21,8 @@ struct Request {
   GCancellable* cancellable = g_cancellable_new();
   guint timer = 0;
   bool timed_out = false;
+  guint deadline_timer = 0;
+  bool past_deadline = false;
   int redirects = 0;
   SoupMessage* message = nullptr;
   GInputStream* stream = nullptr;
@@ -28,6 +30,7 @@ struct Request {
 
   ~Request() {
     if (timer) g_source_remove(timer);
+    if (deadline_timer) g_source_remove(deadline_timer);
     if (stream) g_object_unref(stream);
     if (message) g_object_unref(message);
     g_object_unref(cancellable);
@@ -36,7 +39,12 @@ struct Request {
 
 void finish(Request* request, FetchResult result) {
   std::unique_ptr<Request> owned(request);
-  if (request->timed_out) {
+  if (request->past_deadline) {
+    result = {.status = result.status,
+              .body = {},
+              .error = request->what + " did not arrive within " +
+                       std::to_string(request->limits.deadline.count()) + " ms"};
+  } else if (request->timed_out) {
     const std::string ms = std::to_string(request->limits.timeout.count()) + " ms";
     result = {.status = result.status,
               .body = {},
@@ -54,13 +62,23 @@ void fail(Request* request, std::string error) {
   finish(request, {.status = status, .body = {}, .error = std::move(error)});
 }
 
-gboolean on_timeout(gpointer data) {
-  auto* request = static_cast<Request*>(data);
-  request->timer = 0;
-  request->timed_out = true;
+// One of the request's timers ran out: `timer` is spent and `reason` says which it was.
+gboolean time_up(Request* request, guint& timer, bool& reason) {
+  timer = 0;
+  reason = true;
   // The pending step then fails as cancelled and finishes the request.
   g_cancellable_cancel(request->cancellable);
   return G_SOURCE_REMOVE;
+}
+
+gboolean on_timeout(gpointer data) {
+  auto* request = static_cast<Request*>(data);
+  return time_up(request, request->timer, request->timed_out);
+}
+
+gboolean on_deadline(gpointer data) {
+  auto* request = static_cast<Request*>(data);
+  return time_up(request, request->deadline_timer, request->past_deadline);
 }
 
 void arm_timer(Request* request) {
@@ -189,6 +207,10 @@ void fetch(SoupSession* session, const std::string& url, const std::string& what
            const FetchLimits& limits, FetchDone done) {
   auto* request = new Request(session, what, limits, std::move(done));
   arm_timer(request);
+  if (limits.deadline.count() > 0) {
+    request->deadline_timer =
+        g_timeout_add(static_cast<guint>(limits.deadline.count()), on_deadline, request);
+  }
   send(request, url);
 }
 

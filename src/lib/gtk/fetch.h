@@ -16,6 +16,9 @@ struct FetchLimits {
   // false: the whole request must end within `timeout`. true: only a pause in the answer may
   // not last longer (a large download on a slow line keeps going while bytes arrive).
   bool timeout_is_stall = false;
+  // Zero: none. Otherwise the whole request must end within it, whatever `timeout` allows: a
+  // server that sends a byte just before each stall would hold it open for good.
+  std::chrono::milliseconds deadline{0};
   std::size_t max_bytes;
   // Redirects to https addresses are followed (a few at most); one elsewhere fails the
   // request. Without this a redirect is an answer like any other status.

@@ -181,10 +181,7 @@ std::string current_gl_steering() {
 
 std::optional<RendererMemo> load_renderer_memo(const std::string& folder) {
   g_autofree char* path = g_build_filename(folder.c_str(), kMemoFile, nullptr);
-  g_autofree char* text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path, &text, &length, nullptr)) return std::nullopt;
-  return parse_renderer_memo(std::string_view(text, length));
+  return read_renderer_memo(path);
 }
 
 void save_renderer_memo(const std::string& folder, const RendererMemo& memo) {

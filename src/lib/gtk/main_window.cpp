@@ -178,6 +178,16 @@ void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<dou
 
 void MainWindow::load_page() { webkit_web_view_load_uri(view_, kPageEntryUri); }
 
+void MainWindow::end_capture() {
+  if (view_) webkit_web_view_set_microphone_capture_state(view_, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+}
+
+void MainWindow::close_view() {
+  if (!view_) return;
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  view_ = nullptr;
+}
+
 void MainWindow::show_initially() {
   if (!last_recorded_) {
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));

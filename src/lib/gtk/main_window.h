@@ -35,6 +35,11 @@ class MainWindow final : public WindowPort {
   void restore_saved_corner(std::optional<double> x, std::optional<double> y);
   void load_page();
   void show_initially();
+  // Ends the page's microphone capture now, the page staying.
+  void end_capture();
+  // Destroys the view, and with it the page and its capture; view() is null from then on. For
+  // the end of the run, before any step that may wait.
+  void close_view();
 
   // Whether the desktop shows the tray icon now, so that a hidden window can be found again.
   // Until one is given, and while it says no, a close request minimises instead of hiding.

@@ -9,7 +9,8 @@
 
 namespace tonvela::gtk {
 
-GlobalShortcuts::GlobalShortcuts(WebKitWebView* view) : view_(view) {
+// Holds the view: the window may destroy it first at the end of the run.
+GlobalShortcuts::GlobalShortcuts(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   keybinder_init();
   // With cooked accelerators keybinder looks the key up through the keyboard's shift level
   // and a grab of "<Ctrl><Shift>m" never fires.
@@ -20,6 +21,7 @@ GlobalShortcuts::GlobalShortcuts(WebKitWebView* view) : view_(view) {
 GlobalShortcuts::~GlobalShortcuts() {
   g_signal_handler_disconnect(view_, load_handler_);
   unregister_all();
+  g_object_unref(view_);
 }
 
 std::optional<std::string> GlobalShortcuts::register_shortcut(const std::string& text) {
@@ -30,6 +32,7 @@ std::optional<std::string> GlobalShortcuts::register_shortcut(const std::string&
   if (const auto it = bound_.find(grab); it != bound_.end()) {
     return "the shortcut \"" + text + "\" is already registered (as \"" + it->second + "\")";
   }
+  if (auto refusal = grab_limit_refusal(bound_.size())) return refusal;
   if (!keybinder_bind(grab.c_str(), on_key, this)) {
     return "the shortcut \"" + text + "\" is taken by another program";
   }

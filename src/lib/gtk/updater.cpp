@@ -26,6 +26,15 @@ SoupSession* session() {
   return shared;
 }
 
+std::chrono::milliseconds download_deadline() {
+#ifdef TONVELA_AUTOMATION
+  // The tests wait for the deadline without waiting ten minutes.
+  return package_deadline(g_getenv("TONVELA_TEST_PACKAGE_DEADLINE_MS"));
+#else
+  return kPackageDeadline;
+#endif
+}
+
 std::string platform_key() {
   return std::string(kUpdateTarget) + "-" + std::string(build_architecture());
 }
@@ -90,19 +99,21 @@ void Updater::download_and_install(Done done) {
     return;
   }
   const std::string& target = running_executable();
-  if (target.empty()) {
+  const std::optional<FileIdentity>& started = running_executable_identity();
+  if (target.empty() || !started) {
     done({false, "the running program's file cannot be found"});
     return;
   }
   installing_ = true;
   const FetchLimits limits{.timeout = kPackageStallTimeout,
                            .timeout_is_stall = true,
+                           .deadline = download_deadline(),
                            .max_bytes = kMaxPackageBytes,
                            .follow_https_redirects = true};
   fetch(
       session(), pending_->url, "the update package", limits,
-      [this, done, update = *pending_, key = std::get<SigningKey>(key),
-       target](FetchResult result) {
+      [this, done, update = *pending_, key = std::get<SigningKey>(key), target,
+       started = *started](FetchResult result) {
         installing_ = false;
         if (!result.error.empty()) {
           done({false, result.error});
@@ -112,7 +123,9 @@ void Updater::download_and_install(Done done) {
           done({false, "the update package answered with status " + std::to_string(result.status)});
           return;
         }
-        if (auto refusal = check_package_signature(result.body, update.signature, key)) {
+        auto refusal = check_package_signature(result.body, update.signature, key);
+        if (!refusal) refusal = check_signed_version(update.signature, update.version, kVersion);
+        if (refusal) {
           done({false, "the update is refused: " + *refusal});
           return;
         }
@@ -120,7 +133,7 @@ void Updater::download_and_install(Done done) {
           done({false, "the update is refused: " + *reason});
           return;
         }
-        if (auto error = replace_executable(target, result.body)) {
+        if (auto error = replace_executable(target, result.body, started)) {
           done({false, "the update cannot be installed: " + *error});
           return;
         }
