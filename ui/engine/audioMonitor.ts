@@ -6,6 +6,7 @@ import { monitorStore, type MonitorStore } from "./monitorStore";
 import { FrameDriver, browserFrameDeps, type FrameDriverDeps } from "./frameDriver";
 import {
   browserCaptureDeps,
+  captureConstraints,
   closeContext,
   openCapture,
   releaseCapture,
@@ -13,6 +14,14 @@ import {
   type CaptureAudioContext,
   type CaptureDeps,
 } from "./capture";
+import {
+  CaptureWatch,
+  browserDeviceSource,
+  capturedDeviceId,
+  retryDelay,
+  type CaptureWatchDeps,
+  type LossCause,
+} from "./captureLoss";
 
 export { ANALYSER_SMOOTHING, FFT_SIZE, captureConstraints } from "./capture";
 
@@ -20,12 +29,17 @@ export const TICK_MS = 1000;
 /** The part of an audio context that the monitor uses. */
 export type MonitorAudioContext = CaptureAudioContext;
 
-export interface AudioMonitorDeps extends FrameDriverDeps, CaptureDeps {
+export interface AudioMonitorDeps extends FrameDriverDeps, CaptureDeps, CaptureWatchDeps {
   store: MonitorStore;
 }
 
 function browserDeps(): AudioMonitorDeps {
-  return { store: monitorStore, ...browserCaptureDeps(), ...browserFrameDeps() };
+  return {
+    store: monitorStore,
+    mediaDevices: browserDeviceSource(),
+    ...browserCaptureDeps(),
+    ...browserFrameDeps(),
+  };
 }
 
 export class AudioMonitor {
@@ -45,10 +59,27 @@ export class AudioMonitor {
   private pendingStart: Promise<void> | null = null;
   private pendingGeneration = 0;
   private generation = 0;
+  private readonly watch: CaptureWatch;
+  /** The device asked for by the running session's start. */
+  private deviceId = "default";
+  /** The device the session's start opened, as the platform names it ("" when it does not). */
+  private firstDevice = "";
+  /** Why the capture counts as lost, while it does. */
+  private lost: LossCause | null = null;
+  private retryTimer: unknown = null;
+  private attempts = 0;
+  /** Bumped by every attempt to reopen, so that only the newest one is kept. */
+  private attempt = 0;
 
   constructor(deps: Partial<AudioMonitorDeps> = {}) {
     this.deps = { ...browserDeps(), ...deps };
     this.frames = new FrameDriver(this.deps, () => this.step());
+    this.watch = new CaptureWatch(this.deps, (cause) => this.onLost(cause));
+  }
+
+  /** Whether the capture is lost and being reopened. */
+  get isLost(): boolean {
+    return this.lost !== null;
   }
 
   /** Completes when monitoring runs; fails with the platform's error and stays idle otherwise. */
@@ -77,6 +108,9 @@ export class AudioMonitor {
     this.context = capture.context;
     this.analyser = capture.analyser;
     this.source = capture.source;
+    this.deviceId = deviceId;
+    this.firstDevice = capturedDeviceId(capture.stream);
+    this.watch.watch(capture.stream);
     this.deps.store.getState().setActive(true);
     this.smoother.reset();
     this.beginLoop();
@@ -85,24 +119,26 @@ export class AudioMonitor {
   stop(): void {
     this.generation++;
     this.endClocks();
-    try {
-      this.source?.disconnect();
-    } catch {
-      // already detached
-    }
-    if (this.stream) releaseStream(this.stream);
+    this.endRetries();
+    this.dropStream();
     closeContext(this.context);
-    this.stream = null;
     this.context = null;
     this.analyser = null;
-    this.source = null;
     this.renderingPending = 0;
     const st = this.deps.store.getState();
+    st.setMicLost(false);
+    st.setMicInUse("");
     st.setActive(false);
     st.setLevel(0);
   }
 
   pause(): void {
+    if (this.lost) {
+      // Nothing is heard and the clocks already stand; the reopening goes on, and a microphone
+      // that comes back meanwhile waits paused.
+      this.deps.store.getState().setPaused(true);
+      return;
+    }
     if (!this.stream) return;
     this.endClocks();
     const st = this.deps.store.getState();
@@ -117,6 +153,7 @@ export class AudioMonitor {
 
   resume(): void {
     this.deps.store.getState().setPaused(false);
+    if (this.lost) return;
     // The loop starts at once: until the context runs again the analyser still holds the last
     // spectrum from before the pause, which only shows for a frame or two.
     if (this.context && this.tickTimer === null) this.setRendering(this.context, true);
@@ -172,8 +209,15 @@ export class AudioMonitor {
     if (!analyser) return;
     analyser.getByteFrequencyData(this.buffer);
     const level = levelFromSpectrum(this.buffer, this.sampleRate);
+    if (this.lost) {
+      // A reopened capture counts only once it delivers sound: one opened while the sound
+      // server is away opens as well, and delivers digital silence.
+      if (this.watch.frame(this.buffer, level)) this.recover();
+      return;
+    }
     this.deps.store.getState().setLevel(this.smoother.update(level));
     this.framesSinceTick++;
+    this.watch.frame(this.buffer, level);
   }
 
   private readonly onTick = (): void => {
@@ -181,8 +225,123 @@ export class AudioMonitor {
     // the second is counted for the zone of the current sound, not of a level that went stale.
     if (this.framesSinceTick === 0) this.step();
     this.framesSinceTick = 0;
+    if (this.lost) return;
     this.deps.store.getState().incrementSessionTime();
   };
+
+  // ---- A capture that goes away ------------------------------------------------------------
+
+  /**
+   * The clocks stop where they are and nothing is fed to the store, so no second, zone, streak
+   * or alert moves; the dead stream is given back and the device is opened again. The context
+   * and analyser are kept: after the sound server has restarted, this web view cannot start a
+   * new audio context, while the one already running goes on.
+   */
+  private onLost(cause: LossCause): void {
+    if (this.lost || !this.context) return;
+    this.lost = cause;
+    this.endClocks();
+    this.dropStream();
+    this.deps.store.getState().setMicLost(true);
+    this.attempts = 0;
+    this.deps.mediaDevices?.addEventListener("devicechange", this.reopen);
+    this.scheduleRetry();
+  }
+
+  private scheduleRetry(): void {
+    if (this.retryTimer !== null) this.deps.clearInterval(this.retryTimer);
+    const timer = this.deps.setInterval(() => {
+      if (this.retryTimer !== timer) return;
+      this.deps.clearInterval(timer);
+      this.retryTimer = null;
+      this.scheduleRetry();
+      this.reopen();
+    }, retryDelay(this.attempts++));
+    this.retryTimer = timer;
+  }
+
+  private endRetries(): void {
+    if (this.retryTimer !== null) this.deps.clearInterval(this.retryTimer);
+    this.retryTimer = null;
+    this.attempt++;
+    this.lost = null;
+    this.deps.mediaDevices?.removeEventListener("devicechange", this.reopen);
+  }
+
+  /** One attempt to open the session's device again, into the kept analyser. */
+  private readonly reopen = (): void => {
+    const gen = this.generation;
+    const attempt = ++this.attempt;
+    let request: Promise<MediaStream>;
+    try {
+      request = this.deps.getUserMedia(captureConstraints(this.deviceId));
+    } catch {
+      return; // the next attempt comes with the schedule
+    }
+    request.then(
+      (stream) => {
+        const context = this.context;
+        if (gen !== this.generation || attempt !== this.attempt || !this.lost || !context) {
+          releaseStream(stream);
+          return;
+        }
+        let source: MediaStreamAudioSourceNode;
+        try {
+          source = context.createMediaStreamSource(stream);
+          source.connect(this.analyser!);
+        } catch {
+          releaseStream(stream);
+          return;
+        }
+        this.dropStream();
+        this.stream = stream;
+        this.source = source;
+        this.watch.watch(stream);
+        // Frames run to hear whether it delivers; the clocks wait for that.
+        this.frames.start();
+      },
+      () => {
+        // Still missing (or refused): the next attempt comes with the schedule.
+      },
+    );
+  };
+
+  private recover(): void {
+    const stream = this.stream;
+    if (!stream || !this.context) return;
+    this.endRetries();
+    const st = this.deps.store.getState();
+    // Following the default input can bring another device; the user is told which one.
+    const device = capturedDeviceId(stream);
+    const moved = this.deviceId === "default" || this.deviceId === "";
+    st.setMicInUse(
+      moved && device !== "" && device !== this.firstDevice
+        ? stream.getAudioTracks()[0]?.label || device
+        : "",
+    );
+    st.setMicLost(false);
+    if (st.isPaused) {
+      this.frames.stop();
+      st.setLevel(0);
+      this.setRendering(this.context, false);
+      return;
+    }
+    this.smoother.reset();
+    this.beginLoop();
+  }
+
+  /** Gives back the current capture stream, keeping the context and the analyser. */
+  private dropStream(): void {
+    this.watch.unwatch();
+    try {
+      this.source?.disconnect();
+    } catch {
+      // already detached
+    }
+    if (this.stream) releaseStream(this.stream);
+    this.stream = null;
+    this.source = null;
+  }
 }
 
 /** The one monitor of the page. */

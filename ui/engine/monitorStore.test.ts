@@ -69,6 +69,8 @@ describe("initial record", () => {
       soundAlerts: false,
       miniPosition: "top-right",
       isPaused: false,
+      micLost: false,
+      micInUse: "",
     };
     expect(s).toMatchObject(expected);
     expect(initialMonitorState()).toEqual(expected);

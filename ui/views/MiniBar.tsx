@@ -18,7 +18,7 @@ import {
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
 import { leaveMiniMode, requestMiniBarHeight } from "../engine/miniMode";
-import { monitorStore } from "../engine/monitorStore";
+import { monitorStore, shownLevel } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
 import { useMotionClock } from "./motion";
@@ -112,7 +112,7 @@ const STRIP_EASE_MS = 50;
 const BAR_FADE_MS = 150;
 
 const MiniLevelStrip = memo(function MiniLevelStrip() {
-  const target = useMonitor((s) => displayLevel(s.level));
+  const target = useMonitor((s) => displayLevel(shownLevel(s)));
   const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
   const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
@@ -134,8 +134,20 @@ const MiniLevelStrip = memo(function MiniLevelStrip() {
 const MiniZoneBadge = memo(function MiniZoneBadge() {
   const { t } = useTranslation();
   const isPaused = useMonitor((s) => s.isPaused);
+  const lost = useMonitor((s) => s.micLost);
   const name = useMonitor((s) => s.zone.name);
   const color = useMonitor((s) => s.zone.color);
+  if (lost) {
+    return (
+      <span
+        className="mini-bar__zone mini-bar__zone--lost"
+        data-testid="mini-zone"
+        title={t("app.micLost")}
+      >
+        {t("app.micLostShort")}
+      </span>
+    );
+  }
   return (
     <span className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
       {isPaused ? t("app.paused") : t(`zones.${name}`)}
@@ -161,7 +173,7 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   const color = useMonitor((s) => s.zone.color);
   // As in the main view, the alert look belongs to monitoring: after a stop no level comes to
   // bring the tier down, and a stopped bar would pulse red for as long as it shows.
-  const tier = useMonitor((s) => (s.isActive ? s.effectiveTier : 0));
+  const tier = useMonitor((s) => (s.isActive && !s.micLost ? s.effectiveTier : 0));
   // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
   const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
   const look = barAlertLook(color, tier, elapsed ?? 0);
