@@ -10,8 +10,12 @@
 export const DIGITAL_SILENCE_LOSS_MS = 1000;
 /** How often the captured device is looked for in the device list. */
 export const DEVICE_CHECK_MS = 1000;
-/** Waits before each new attempt to open the device: 1, 2, 4 s, then every 5 s. */
-export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 4000, 5000];
+/**
+ * Waits before each new attempt to open the device: 1, 2, then every 3 s. A sound server that
+ * comes back says nothing either, so the wait is what keeps its return from taking longer than
+ * a few seconds to show; an attempt costs one capture request.
+ */
+export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 3000];
 
 export function retryDelay(attempt: number): number {
   return RETRY_DELAYS_MS[Math.min(attempt, RETRY_DELAYS_MS.length - 1)]!;
