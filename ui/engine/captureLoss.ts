@@ -6,8 +6,12 @@
 // of devices is checked once a second, and digital silence that follows sound is taken for a
 // loss: a live microphone never delivers a spectrum of exact zeros, its own noise shows.
 
-/** Digital silence after sound for this long counts as a capture that went away. */
-export const DIGITAL_SILENCE_LOSS_MS = 1000;
+/**
+ * Digital silence after sound for this long counts as a capture that went away. The spectrum
+ * itself takes a while to fall to zero after the sound stops (the analyser's smoothing), so the
+ * loss shows this long after that, well within two seconds of the cut.
+ */
+export const DIGITAL_SILENCE_LOSS_MS = 500;
 /** How often the captured device is looked for in the device list. */
 export const DEVICE_CHECK_MS = 1000;
 /**

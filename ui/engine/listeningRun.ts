@@ -59,6 +59,8 @@ export class ListeningRun {
   // window during a run does not leave it without samples.
   private readonly frames: FrameDriver;
   // A ten-second run is not waited out for a microphone to come back: the user can redo it.
+  // Only the track and the device list tell here; a run that falls silent ends with what it
+  // heard, as silence is a result of its own here (a user who said one word).
   private readonly watch: CaptureWatch;
   private capture: Capture | null = null;
   private buffer: Uint8Array<ArrayBuffer> = new Uint8Array(0);
@@ -118,7 +120,6 @@ export class ListeningRun {
     const level = levelFromSpectrum(this.buffer, this.sampleRate);
     this.events.onLevel(level);
     if (level > SAMPLE_GATE) this.samples.push(level);
-    this.watch.frame(this.buffer, level);
   }
 
   private readonly onTick = (): void => {

@@ -173,6 +173,34 @@ describe("setLevel", () => {
     expect(t.violations).toEqual([]);
   });
 
+  it("a lost microphone stops the alert timing: an episode and a cooldown go on at the age they had", () => {
+    const t = setup();
+    t.a().setLevel(100); // an episode begins at E
+    const E = t.now();
+    t.advance(1000);
+    t.a().setLevel(100);
+    t.a().setMicLost(true);
+    t.advance(60_000); // a minute away
+    t.a().setMicLost(false);
+    t.advance(500);
+    t.a().setLevel(100);
+    // 1.5 s of live episode: tier 1, not the tier 3 that a minute's age would give
+    expect(t.a()).toMatchObject({ alertTier: 1, tooLoudSince: E + 60_000, micLost: false });
+
+    t.a().setLevel(0);
+    t.a().setLevel(0); // mean 60: the episode ends here, at U
+    const U = t.now();
+    expect(t.a().cooldownUntil).toBe(U + 10000);
+    t.advance(2000);
+    t.a().setMicLost(true);
+    t.advance(30_000);
+    t.a().setMicLost(false);
+    t.a().setLevel(0);
+    // 8 s of cooldown left, as when the microphone went
+    expect(t.a()).toMatchObject({ isCoolingDown: true, cooldownUntil: U + 40_000 });
+    expect(t.violations).toEqual([]);
+  });
+
   it("renews the cooldown when an episode ends inside it", () => {
     const t = setup();
     // Feeds one level, frame after frame at the same moment, until the judge turns.
