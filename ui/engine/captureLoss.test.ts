@@ -291,6 +291,7 @@ describe("coming back", () => {
     await r.advance(1500);
     await r.advance(5000);
     const counted = r.s().sessionSeconds;
+    expect(r.s().micLost).toBe(true);
     r.monitor.stop();
     expect(r.s()).toMatchObject({ isActive: false, micLost: false, sessionSeconds: counted });
     const asked = r.requests.length;

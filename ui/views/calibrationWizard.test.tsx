@@ -17,7 +17,14 @@ const BYTE_FOR_LEVEL: Record<number, number> = { 0: 0, 5: 13, 6: 15, 50: 128, 73
  * Capture, display frames and timers of the listening run under the test's control: a fake
  * clock, a fake analyser reading a flat spectrum, and a microphone that opens when told to.
  */
-function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean } = {}) {
+function rig(
+  opts: {
+    refuse?: boolean;
+    contextFails?: boolean;
+    hidden?: boolean;
+    lostWhileListening?: boolean;
+  } = {},
+) {
   const page = fakePage({ hidden: opts.hidden });
   let byte = 0;
   const constraints: MediaStreamConstraints[] = [];
