@@ -8,10 +8,10 @@
 
 /**
  * Digital silence after sound for this long counts as a capture that went away. The spectrum
- * itself takes a while to fall to zero after the sound stops (the analyser's smoothing), so the
- * loss shows this long after that, well within two seconds of the cut.
+ * itself takes a few tenths of a second to fall to zero after a cut (the analyser's smoothing),
+ * so the loss shows this long after that, within two seconds of the cut.
  */
-export const DIGITAL_SILENCE_LOSS_MS = 500;
+export const DIGITAL_SILENCE_LOSS_MS = 750;
 /** How often the captured device is looked for in the device list. */
 export const DEVICE_CHECK_MS = 1000;
 /**
