@@ -170,7 +170,7 @@ export class AudioMonitor {
     const answered = (): void => {
       if (this.context !== context) return;
       this.renderingPending--;
-      const wanted = this.tickTimer !== null;
+      const wanted = this.wantsRendering;
       if (this.renderingPending === 0 && running !== wanted) {
         if ((context.state === "running") !== wanted) this.setRendering(context, wanted);
       }
@@ -185,6 +185,11 @@ export class AudioMonitor {
     } catch {
       // refused outright: keep going as before
     }
+  }
+
+  /** Rendering is wanted while the clocks run, and while a lost capture is being reopened. */
+  private get wantsRendering(): boolean {
+    return this.tickTimer !== null || this.lost !== null;
   }
 
   private beginLoop(): void {
@@ -297,7 +302,9 @@ export class AudioMonitor {
         this.stream = stream;
         this.source = source;
         this.watch.watch(stream);
-        // Frames run to hear whether it delivers; the clocks wait for that.
+        // Frames run to hear whether it delivers; the clocks wait for that. A context suspended
+        // by a pause has to render for it.
+        if (context.state !== "running") this.setRendering(context, true);
         this.frames.start();
       },
       () => {

@@ -21,6 +21,7 @@ function rig({ device = "default" } = {}) {
   let defaultDevice = "mic-1";
   /** Requests fail as for a device that is still missing. */
   let refuse = false;
+  let rendering = true;
   const tracks: Track[] = [];
   const requests: { at: number; constraints: MediaStreamConstraints }[] = [];
   const tones: string[] = [];
@@ -63,14 +64,17 @@ function rig({ device = "default" } = {}) {
     createAudioContext: (): MonitorAudioContext =>
       ({
         sampleRate: 48000,
-        state: "running",
-        resume: async () => {},
-        suspend: async () => {},
+        get state() {
+          return rendering ? "running" : "suspended";
+        },
+        resume: async () => void (rendering = true),
+        suspend: async () => void (rendering = false),
         close: async () => {},
         createAnalyser: () =>
           ({
             frequencyBinCount: 128,
-            getByteFrequencyData: (buf: Uint8Array) => buf.fill(byte),
+            // A suspended context analyses nothing new.
+            getByteFrequencyData: (buf: Uint8Array) => buf.fill(rendering ? byte : 0),
           }) as unknown as AnalyserNode,
         createMediaStreamSource: () =>
           ({ connect() {}, disconnect() {} }) as unknown as MediaStreamAudioSourceNode,
@@ -184,13 +188,22 @@ describe("a microphone lost while monitoring", () => {
     },
   );
 
-  it("notices the loss while paused too", async () => {
+  it("notices the loss while paused too, and a device back meanwhile waits paused", async () => {
     const r = rig();
     await r.start();
     r.monitor.pause();
     r.present.delete("mic-1");
     await r.advance(1500);
     expect(r.s()).toMatchObject({ micLost: true, isPaused: true });
+    const counted = r.s().sessionSeconds;
+    r.present.set("mic-1", "Desk mic");
+    await r.advance(3000);
+    expect(r.s()).toMatchObject({ micLost: false, isPaused: true, level: 0 });
+    expect(r.s().sessionSeconds).toBe(counted);
+    r.monitor.resume();
+    await r.advance(1500);
+    expect(r.s().sessionSeconds).toBe(counted + 1);
+    expect(r.s().level).toBeGreaterThan(0);
   });
 
   it("a live microphone's silence is no loss: quiet noise, and silence before any sound", async () => {
