@@ -8,6 +8,7 @@ import {
   browserCaptureDeps,
   captureConstraints,
   closeContext,
+  makeAnalyser,
   openCapture,
   releaseCapture,
   releaseStream,
@@ -70,11 +71,17 @@ export class AudioMonitor {
   private attempts = 0;
   /** Bumped by every attempt to reopen, so that only the newest one is kept. */
   private attempt = 0;
+  /** The newest reopened capture while lost, heard through an analyser of its own. */
+  private probe: { stream: MediaStream; source: MediaStreamAudioSourceNode } | null = null;
+  private probeAnalyser: AnalyserNode | null = null;
+  private readonly probeWatch: CaptureWatch;
 
   constructor(deps: Partial<AudioMonitorDeps> = {}) {
     this.deps = { ...browserDeps(), ...deps };
     this.frames = new FrameDriver(this.deps, () => this.step());
     this.watch = new CaptureWatch(this.deps, (cause) => this.onLost(cause));
+    // A reopened capture that goes away again is dropped; the next attempt replaces it.
+    this.probeWatch = new CaptureWatch(this.deps, () => this.dropProbe());
   }
 
   /** Whether the capture is lost and being reopened. */
@@ -110,6 +117,7 @@ export class AudioMonitor {
     this.source = capture.source;
     this.deviceId = deviceId;
     this.firstDevice = capturedDeviceId(capture.stream);
+    this.watch.silenceIsLoss = true;
     this.watch.watch(capture.stream);
     this.deps.store.getState().setActive(true);
     this.smoother.reset();
@@ -124,6 +132,7 @@ export class AudioMonitor {
     closeContext(this.context);
     this.context = null;
     this.analyser = null;
+    this.probeAnalyser = null;
     this.renderingPending = 0;
     const st = this.deps.store.getState();
     st.setMicLost(false);
@@ -217,7 +226,7 @@ export class AudioMonitor {
     if (this.lost) {
       // A reopened capture counts only once it delivers sound: one opened while the sound
       // server is away opens as well, and delivers digital silence.
-      if (this.watch.frame(this.buffer, level)) this.recover();
+      this.listenWhileLost(level);
       return;
     }
     this.deps.store.getState().setLevel(this.smoother.update(level));
@@ -246,11 +255,14 @@ export class AudioMonitor {
     if (this.lost || !this.context) return;
     this.lost = cause;
     this.endClocks();
-    this.dropStream();
+    // A capture that only fell silent is kept: a microphone behind a noise gate goes digitally
+    // silent between words, and its next word tells the two apart.
+    if (cause !== "silence") this.dropStream();
     this.deps.store.getState().setMicLost(true);
     this.attempts = 0;
     this.deps.mediaDevices?.addEventListener("devicechange", this.reopen);
     this.scheduleRetry();
+    if (this.stream) this.frames.start();
   }
 
   private scheduleRetry(): void {
@@ -271,9 +283,10 @@ export class AudioMonitor {
     this.attempt++;
     this.lost = null;
     this.deps.mediaDevices?.removeEventListener("devicechange", this.reopen);
+    this.dropProbe();
   }
 
-  /** One attempt to open the session's device again, into the kept analyser. */
+  /** One attempt to open the session's device again, into an analyser of its own. */
   private readonly reopen = (): void => {
     const gen = this.generation;
     const attempt = ++this.attempt;
@@ -292,16 +305,16 @@ export class AudioMonitor {
         }
         let source: MediaStreamAudioSourceNode;
         try {
+          this.probeAnalyser ??= makeAnalyser(context);
           source = context.createMediaStreamSource(stream);
-          source.connect(this.analyser!);
+          source.connect(this.probeAnalyser);
         } catch {
           releaseStream(stream);
           return;
         }
-        this.dropStream();
-        this.stream = stream;
-        this.source = source;
-        this.watch.watch(stream);
+        this.dropProbe();
+        this.probe = { stream, source };
+        this.probeWatch.watch(stream);
         // Frames run to hear whether it delivers; the clocks wait for that. A context suspended
         // by a pause has to render for it.
         if (context.state !== "running") this.setRendering(context, true);
@@ -312,6 +325,36 @@ export class AudioMonitor {
       },
     );
   };
+
+  /** A frame while lost: whichever capture delivers sound first is the one kept. */
+  private listenWhileLost(level: number): void {
+    if (this.stream && this.watch.frame(this.buffer, level)) {
+      // The kept capture was alive, only silent: its silence is not taken for a loss again.
+      this.watch.silenceIsLoss = false;
+      this.recover();
+      return;
+    }
+    const probe = this.probe;
+    const analyser = this.analyser;
+    if (!probe || !this.probeAnalyser || !analyser) return;
+    this.probeAnalyser.getByteFrequencyData(this.buffer);
+    const heard = levelFromSpectrum(this.buffer, this.sampleRate);
+    if (!this.probeWatch.frame(this.buffer, heard)) return;
+    this.probe = null;
+    this.probeWatch.unwatch();
+    this.dropStream();
+    try {
+      probe.source.disconnect();
+      probe.source.connect(analyser);
+    } catch {
+      releaseStream(probe.stream);
+      return;
+    }
+    this.stream = probe.stream;
+    this.source = probe.source;
+    this.watch.watch(probe.stream);
+    this.recover();
+  }
 
   private recover(): void {
     const stream = this.stream;
@@ -348,6 +391,19 @@ export class AudioMonitor {
     if (this.stream) releaseStream(this.stream);
     this.stream = null;
     this.source = null;
+  }
+
+  private dropProbe(): void {
+    const probe = this.probe;
+    this.probe = null;
+    this.probeWatch.unwatch();
+    if (!probe) return;
+    try {
+      probe.source.disconnect();
+    } catch {
+      // already detached
+    }
+    releaseStream(probe.stream);
   }
 }
 

@@ -5,7 +5,9 @@ import { DIGITAL_SILENCE_LOSS_MS } from "./captureLoss";
 import { fakePage } from "./fakePage";
 import { createMonitorStore } from "./monitorStore";
 
-type Track = EventTarget & { deviceId: string; label: string; stopped: boolean };
+/** `dead`: the capture's sound server went away; it delivers digital silence from then on. */
+type Track = EventTarget & { deviceId: string; label: string; stopped: boolean; dead: boolean };
+type FakeSource = { track: Track; to: unknown[] };
 
 /**
  * A monitor on a fake clock whose microphone can be taken away in each of the ways a platform
@@ -22,6 +24,8 @@ function rig({ device = "default" } = {}) {
   /** Requests fail as for a device that is still missing. */
   let refuse = false;
   let rendering = true;
+  let serverUp = true;
+  const sources: FakeSource[] = [];
   const tracks: Track[] = [];
   const requests: { at: number; constraints: MediaStreamConstraints }[] = [];
   const tones: string[] = [];
@@ -55,6 +59,7 @@ function rig({ device = "default" } = {}) {
         deviceId: id,
         label: present.get(id)!,
         stopped: false,
+        dead: !serverUp,
         getSettings: () => ({ deviceId: id }),
         stop: () => (track.stopped = true),
       });
@@ -70,14 +75,25 @@ function rig({ device = "default" } = {}) {
         resume: async () => void (rendering = true),
         suspend: async () => void (rendering = false),
         close: async () => {},
-        createAnalyser: () =>
-          ({
+        createAnalyser: () => {
+          // It hears the sound when a live capture feeds it; a suspended context analyses nothing.
+          const analyser = {
             frequencyBinCount: 128,
-            // A suspended context analyses nothing new.
-            getByteFrequencyData: (buf: Uint8Array) => buf.fill(rendering ? byte : 0),
-          }) as unknown as AnalyserNode,
-        createMediaStreamSource: () =>
-          ({ connect() {}, disconnect() {} }) as unknown as MediaStreamAudioSourceNode,
+            getByteFrequencyData: (buf: Uint8Array) => {
+              const fed = sources.some((src) => src.to.includes(analyser) && !src.track.dead);
+              buf.fill(rendering && fed ? byte : 0);
+            },
+          };
+          return analyser as unknown as AnalyserNode;
+        },
+        createMediaStreamSource: (stream: MediaStream) => {
+          const src: FakeSource = { track: stream.getAudioTracks()[0] as unknown as Track, to: [] };
+          sources.push(src);
+          return {
+            connect: (node: unknown) => src.to.push(node),
+            disconnect: () => void (src.to.length = 0),
+          } as unknown as MediaStreamAudioSourceNode;
+        },
       }) as unknown as MonitorAudioContext,
   });
 
@@ -108,6 +124,11 @@ function rig({ device = "default" } = {}) {
     /** Flat spectrum: byte 0 is digital silence, 102 reads level 40, 186 level 73. */
     setByte: (b: number) => {
       byte = b;
+    },
+    /** The sound server goes (every capture falls silent, new ones too) or comes back. */
+    setServer: (up: boolean) => {
+      serverUp = up;
+      if (!up) for (const t of tracks) t.dead = true;
     },
     refuseOpens: (on: boolean) => {
       refuse = on;
@@ -140,7 +161,7 @@ const LOSSES: [string, (r: Rig) => void | Promise<void>][] = [
   // Unplugged: the platform moves the stream elsewhere and fires nothing; the list shows it.
   ["the device leaves the device list", (r) => void r.present.delete("mic-1")],
   // The sound server gone: the capture carries exact zeros from then on.
-  ["the capture falls to digital silence", (r) => r.setByte(0)],
+  ["the capture falls to digital silence", (r) => r.setServer(false)],
 ];
 
 describe("a microphone lost while monitoring", () => {
@@ -257,7 +278,7 @@ describe("coming back", () => {
     r.setByte(186);
     await r.advance(1000);
     const since = r.s().tooLoudSince;
-    r.setByte(0); // the sound server goes
+    r.setServer(false);
     await r.advance(1500);
     expect(r.s().micLost).toBe(true);
     const frozen = r.s().sessionSeconds;
@@ -265,7 +286,7 @@ describe("coming back", () => {
     await r.advance(4000);
     expect(r.s().micLost).toBe(true);
     const away = r.now();
-    r.setByte(186); // back, and the user still too loud
+    r.setServer(true); // back, and the user still too loud
     await r.advance(3000);
     expect(r.s()).toMatchObject({ micLost: false, micInUse: "" });
     const s = r.s();
@@ -274,8 +295,27 @@ describe("coming back", () => {
     // The episode's age excludes the time away: it is as old as its live frames.
     const lostFor = away - (since - 1_700_000_000_000);
     expect(s.tooLoudSince).toBeGreaterThan(since + lostFor - 5000);
-    // The dead captures were given back; one live capture is held.
-    expect(r.tracks.filter((t) => !t.stopped)).toHaveLength(1);
+    // The dead captures were given back; one live capture is held, opened after the return.
+    expect(r.tracks.filter((t) => !t.stopped)).toEqual([r.tracks.at(-1)]);
+    expect(r.tracks.at(-1)!.dead).toBe(false);
+  });
+
+  it("a microphone behind a noise gate: its first silence reads as lost until its next word, never again", async () => {
+    const r = rig();
+    await r.start();
+    r.setByte(0); // the gate closes: digital silence from a live capture
+    await r.advance(2500);
+    expect(r.s().micLost).toBe(true);
+    const frozen = r.s().sessionSeconds;
+    r.setByte(102); // the next word comes through the capture it had
+    await r.advance(100);
+    expect(r.s().micLost).toBe(false);
+    expect(r.tracks[0]!.stopped).toBe(false);
+    expect(r.tracks.slice(1).every((t) => t.stopped)).toBe(true);
+    r.setByte(0);
+    await r.advance(10_000);
+    expect(r.s().micLost).toBe(false);
+    expect(r.s().sessionSeconds).toBe(frozen + 10);
   });
 
   it("following the default input, another device is taken and named; an exact choice never is", async () => {

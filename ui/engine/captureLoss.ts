@@ -77,6 +77,8 @@ export class CaptureWatch {
   private silentSince = -1;
   /** The capture has delivered sound since it was watched. */
   heard = false;
+  /** Whether digital silence after sound counts as a loss (not for a capture known to gate). */
+  silenceIsLoss = true;
 
   constructor(deps: CaptureWatchDeps, onLost: (cause: LossCause) => void) {
     this.deps = deps;
@@ -119,7 +121,7 @@ export class CaptureWatch {
       this.silentSince = -1;
       return true;
     }
-    if (!this.heard || this.stream === null) return false;
+    if (!this.heard || this.stream === null || !this.silenceIsLoss) return false;
     const now = this.deps.now();
     if (this.silentSince < 0) this.silentSince = now;
     else if (now - this.silentSince >= DIGITAL_SILENCE_LOSS_MS) this.lose("silence");
