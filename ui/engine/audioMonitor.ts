@@ -72,8 +72,11 @@ export class AudioMonitor {
   /** Bumped by every attempt to reopen, so that only the newest one is kept. */
   private attempt = 0;
   /** The newest reopened capture while lost, heard through an analyser of its own. */
-  private probe: { stream: MediaStream; source: MediaStreamAudioSourceNode } | null = null;
-  private probeAnalyser: AnalyserNode | null = null;
+  private probe: {
+    stream: MediaStream;
+    source: MediaStreamAudioSourceNode;
+    analyser: AnalyserNode;
+  } | null = null;
   private readonly probeWatch: CaptureWatch;
 
   constructor(deps: Partial<AudioMonitorDeps> = {}) {
@@ -132,7 +135,6 @@ export class AudioMonitor {
     closeContext(this.context);
     this.context = null;
     this.analyser = null;
-    this.probeAnalyser = null;
     this.renderingPending = 0;
     const st = this.deps.store.getState();
     st.setMicLost(false);
@@ -304,16 +306,19 @@ export class AudioMonitor {
           return;
         }
         let source: MediaStreamAudioSourceNode;
+        // A fresh analyser each time: one that smoothed an earlier capture's sound would still
+        // show it, and a dead capture would pass for one that delivers.
+        let analyser: AnalyserNode;
         try {
-          this.probeAnalyser ??= makeAnalyser(context);
+          analyser = makeAnalyser(context);
           source = context.createMediaStreamSource(stream);
-          source.connect(this.probeAnalyser);
+          source.connect(analyser);
         } catch {
           releaseStream(stream);
           return;
         }
         this.dropProbe();
-        this.probe = { stream, source };
+        this.probe = { stream, source, analyser };
         this.probeWatch.watch(stream);
         // Frames run to hear whether it delivers; the clocks wait for that. A context suspended
         // by a pause has to render for it.
@@ -336,8 +341,8 @@ export class AudioMonitor {
     }
     const probe = this.probe;
     const analyser = this.analyser;
-    if (!probe || !this.probeAnalyser || !analyser) return;
-    this.probeAnalyser.getByteFrequencyData(this.buffer);
+    if (!probe || !analyser) return;
+    probe.analyser.getByteFrequencyData(this.buffer);
     const heard = levelFromSpectrum(this.buffer, this.sampleRate);
     if (!this.probeWatch.frame(this.buffer, heard)) return;
     this.probe = null;

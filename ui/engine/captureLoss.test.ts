@@ -77,11 +77,15 @@ function rig({ device = "default" } = {}) {
         close: async () => {},
         createAnalyser: () => {
           // It hears the sound when a live capture feeds it; a suspended context analyses nothing.
+          // Like a real analyser it smooths: a sound gone fades over a few frames.
+          let shown = 0;
           const analyser = {
             frequencyBinCount: 128,
             getByteFrequencyData: (buf: Uint8Array) => {
               const fed = sources.some((src) => src.to.includes(analyser) && !src.track.dead);
-              buf.fill(rendering && fed ? byte : 0);
+              const now = rendering && fed ? byte : 0;
+              shown = Math.max(now, Math.floor(shown * 0.65));
+              buf.fill(shown);
             },
           };
           return analyser as unknown as AnalyserNode;
@@ -298,6 +302,22 @@ describe("coming back", () => {
     // The dead captures were given back; one live capture is held, opened after the return.
     expect(r.tracks.filter((t) => !t.stopped)).toEqual([r.tracks.at(-1)]);
     expect(r.tracks.at(-1)!.dead).toBe(false);
+  });
+
+  it("a sound server that goes again after its return is noticed again, and only a live capture brings the level back", async () => {
+    const r = rig();
+    await r.start();
+    for (let round = 0; round < 2; round++) {
+      r.setServer(false);
+      await r.advance(2000);
+      expect(r.s().micLost, `round ${round}`).toBe(true);
+      await r.advance(10_000);
+      expect(r.s().micLost, `round ${round}`).toBe(true);
+      r.setServer(true);
+      await r.advance(4000);
+      expect(r.s().micLost, `round ${round}`).toBe(false);
+      expect(r.s().level).toBeGreaterThan(0);
+    }
   });
 
   it("a microphone behind a noise gate: its first silence reads as lost until its next word, never again", async () => {
