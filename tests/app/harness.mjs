@@ -2,15 +2,7 @@
 // daemon with a virtual microphone, home folder and (when a test needs the page) WebKitWebDriver,
 // plus small helpers to read the window, the settings file and the tray over D-Bus.
 import { spawn, execFile } from "node:child_process";
-import {
-  mkdtemp,
-  mkdir,
-  readFile,
-  readdir,
-  rm,
-  writeFile,
-  access,
-} from "node:fs/promises";
+import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -41,11 +33,7 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The bound is generous: a wait ends as soon as its condition holds, and only a machine under
 // heavy load comes near it.
-export async function waitFor(
-  what,
-  probe,
-  { timeout = 30000, interval = 100 } = {},
-) {
+export async function waitFor(what, probe, { timeout = 30000, interval = 100 } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -56,9 +44,7 @@ export async function waitFor(
       last = error;
     }
     if (Date.now() > end) {
-      throw new Error(
-        `timed out waiting for ${what}; last: ${JSON.stringify(String(last))}`,
-      );
+      throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(String(last))}`);
     }
     await sleep(interval);
   }
@@ -96,12 +82,7 @@ export class Env {
   // display: one of the X display numbers reserved for these tests.
   // trayHost: "statusnotifier" runs a StatusNotifier watcher, as a desktop with a tray does;
   // null runs none, as stock GNOME (an XEmbed tray, trayer, is started by the tests that use it).
-  static async start({
-    display,
-    audio = false,
-    scale,
-    trayHost = "statusnotifier",
-  } = {}) {
+  static async start({ display, audio = false, scale, trayHost = "statusnotifier" } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
     const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
@@ -153,21 +134,13 @@ export class Env {
       if (xvfb.exitCode !== null || xvfb.signalCode !== null) {
         throw new Error(`X display :${this.display} is taken: ${xvfb.output}`);
       }
-      const lock = await readFile(`/tmp/.X${this.display}-lock`, "utf8").catch(
-        () => "",
-      );
+      const lock = await readFile(`/tmp/.X${this.display}-lock`, "utf8").catch(() => "");
       if (Number(lock.trim()) !== xvfb.pid) return false;
-      await run("xdpyinfo", ["-display", `:${this.display}`], {
-        env: this.vars,
-      });
+      await run("xdpyinfo", ["-display", `:${this.display}`], { env: this.vars });
       return true;
     });
 
-    const bus = this.spawn("dbus-daemon", [
-      "--session",
-      "--nofork",
-      "--print-address=1",
-    ]);
+    const bus = this.spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"]);
     const address = await new Promise((resolve, reject) => {
       let out = "";
       bus.stdout.on("data", (chunk) => {
@@ -233,20 +206,12 @@ export class Env {
   // streams that captured from it to its fallback source. `plugMicrophone` loads it again and
   // makes it the default once more, as the desktop's sound settings do for a device that returns.
   async unplugMicrophone() {
-    const { stdout } = await run("pactl", ["list", "short", "modules"], {
-      env: this.vars,
-    });
+    const { stdout } = await run("pactl", ["list", "short", "modules"], { env: this.vars });
     const line = stdout
       .split("\n")
-      .find(
-        (l) =>
-          l.includes("module-virtual-source") &&
-          l.includes("source_name=tonvela_mic "),
-      );
+      .find((l) => l.includes("module-virtual-source") && l.includes("source_name=tonvela_mic "));
     if (!line) throw new Error(`no virtual microphone module in:\n${stdout}`);
-    await run("pactl", ["unload-module", line.split("\t")[0]], {
-      env: this.vars,
-    });
+    await run("pactl", ["unload-module", line.split("\t")[0]], { env: this.vars });
   }
 
   async plugMicrophone() {
@@ -260,9 +225,7 @@ export class Env {
       ],
       { env: this.vars },
     );
-    await run("pactl", ["set-default-source", "tonvela_mic"], {
-      env: this.vars,
-    });
+    await run("pactl", ["set-default-source", "tonvela_mic"], { env: this.vars });
   }
 
   spawn(command, args, { stdio = ["ignore", "pipe", "pipe"] } = {}) {
@@ -283,9 +246,7 @@ export class Env {
   async addMicrophone(name) {
     const sink = `${name}_feed`;
     const load = async (...args) => {
-      const { stdout } = await run("pactl", ["load-module", ...args], {
-        env: this.vars,
-      });
+      const { stdout } = await run("pactl", ["load-module", ...args], { env: this.vars });
       return stdout.trim();
     };
     const sinkModule = await load("module-null-sink", `sink_name=${sink}`);
@@ -312,9 +273,7 @@ export class Env {
         .split("\n")
         .filter(Boolean)
         .map((line) => line.split("\t"));
-    const names = new Map(
-      (await list("sources")).map(([index, name]) => [index, name]),
-    );
+    const names = new Map((await list("sources")).map(([index, name]) => [index, name]));
     return (await list("source-outputs"))
       .filter((fields) => fields.join(" ").includes("protocol-native"))
       .map(([, source]) => names.get(source));
@@ -322,26 +281,15 @@ export class Env {
 
   // Plays a tone into the virtual microphone (or the given feed) until stopped (sox makes the
   // file).
-  async playTone({
-    frequency = 1000,
-    seconds = 60,
-    volume = 0.5,
-    sink = "tonvela_feed",
-  } = {}) {
+  async playTone({ frequency = 1000, seconds = 60, volume = 0.5, sink = "tonvela_feed" } = {}) {
     const wav = join(this.dir, `tone-${frequency}.wav`);
     await run(
       "sox",
-      [
-        "-n",
-        "-r",
-        "44100",
-        "-c",
-        "1",
-        wav,
-        "synth",
-        String(seconds),
-        "sine",
-      ].concat([String(frequency), "vol", String(volume)]),
+      ["-n", "-r", "44100", "-c", "1", wav, "synth", String(seconds), "sine"].concat([
+        String(frequency),
+        "vol",
+        String(volume),
+      ]),
     );
     const player = this.spawn("paplay", [`--device=${sink}`, wav]);
     return { stop: () => stop(player) };
@@ -349,13 +297,7 @@ export class Env {
 
   // Plays a tone that is on for `on` seconds and off for `off` seconds, over and over, into the
   // virtual microphone until stopped: a level that keeps changing, like speech with pauses.
-  async playBursts({
-    frequency = 1000,
-    on = 1.5,
-    off = 1.5,
-    cycles = 100,
-    volume = 0.5,
-  } = {}) {
+  async playBursts({ frequency = 1000, on = 1.5, off = 1.5, cycles = 100, volume = 0.5 } = {}) {
     const wav = join(this.dir, `bursts-${frequency}-${on}-${off}.wav`);
     await run("sox", [
       "-n",
@@ -405,9 +347,7 @@ export class Env {
   // A StatusNotifier watcher on the session bus: the program's tray item then counts as shown.
   async startTrayHost() {
     const watcher = this.spawn(PYTHON, [SNI_WATCHER]);
-    await waitFor("the StatusNotifier watcher", () =>
-      watcher.output.includes("ready"),
-    );
+    await waitFor("the StatusNotifier watcher", () => watcher.output.includes("ready"));
     this.trayHost = watcher;
     return watcher;
   }
@@ -479,9 +419,7 @@ export class Env {
   // Returns {events, stop}; events fills as they happen.
   async watchWindows() {
     const watcher = this.spawn(PYTHON, [X11_TOOL, "watch"]);
-    await waitFor("the window watcher", () =>
-      watcher.output.startsWith("ready"),
-    );
+    await waitFor("the window watcher", () => watcher.output.startsWith("ready"));
     return {
       events: () =>
         watcher.output
@@ -534,11 +472,7 @@ export class Env {
       new Promise((resolve, reject) => {
         const timer = setTimeout(() => {
           waiters.delete(check);
-          reject(
-            new Error(
-              `timed out waiting for ${what}; events: ${JSON.stringify(events)}`,
-            ),
-          );
+          reject(new Error(`timed out waiting for ${what}; events: ${JSON.stringify(events)}`));
         }, timeout);
         const check = (event) => {
           if (!test(event)) return;
@@ -603,8 +537,7 @@ export class Env {
   async otherClient(grabs = []) {
     const child = this.spawn(PYTHON, [X11_TOOL, "otherclient", ...grabs]);
     const line = await waitFor("the other X client", () => {
-      if (child.exitCode !== null)
-        throw new Error(`the other X client ended: ${child.output}`);
+      if (child.exitCode !== null) throw new Error(`the other X client ended: ${child.output}`);
       return child.output.split("\n").find((l) => l.startsWith('{"window"'));
     });
     const keysReceived = () =>
@@ -645,22 +578,15 @@ export class Env {
     const count = (what) =>
       child.output
         .split("\n")
-        .filter((line) => line.startsWith(`Event '${what}' on source-output`))
-        .length;
+        .filter((line) => line.startsWith(`Event '${what}' on source-output`)).length;
     // Subscribed once a change made now is reported (muting and unmuting the feed at once).
     await waitFor("the audio event watcher", async () => {
       for (const mute of ["1", "0"]) {
-        await run("pactl", ["set-sink-mute", "tonvela_feed", mute], {
-          env: this.vars,
-        });
+        await run("pactl", ["set-sink-mute", "tonvela_feed", mute], { env: this.vars });
       }
       return child.output.includes("on sink #");
     });
-    return {
-      opened: () => count("new"),
-      closed: () => count("remove"),
-      stop: () => stop(child),
-    };
+    return { opened: () => count("new"), closed: () => count("remove"), stop: () => stop(child) };
   }
 
   // Capture streams that programs hold open on the audio daemon (its own loopback excluded).
@@ -668,8 +594,7 @@ export class Env {
     const { stdout } = await run("pactl", ["list", "short", "source-outputs"], {
       env: this.vars,
     });
-    return stdout.split("\n").filter((line) => line.includes("protocol-native"))
-      .length;
+    return stdout.split("\n").filter((line) => line.includes("protocol-native")).length;
   }
 
   async gdbus(...args) {
@@ -693,18 +618,10 @@ export class Env {
       for (const name of names.match(/:\d+\.\d+/g) ?? []) {
         const { stdout } = await run(
           "gdbus",
-          [
-            "introspect",
-            "--session",
-            "--dest",
-            name,
-            "--object-path",
-            TRAY_PATH,
-          ],
+          ["introspect", "--session", "--dest", name, "--object-path", TRAY_PATH],
           { env: this.vars },
         ).catch(() => ({ stdout: "" }));
-        if (stdout.includes("interface org.kde.StatusNotifierItem"))
-          return name;
+        if (stdout.includes("interface org.kde.StatusNotifierItem")) return name;
       }
       return null;
     });
@@ -820,10 +737,7 @@ export class Env {
     if (DISPLAY_OVERRIDE !== undefined) port = 4900 + DISPLAY_OVERRIDE;
     const driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
     this.driver = new Driver(port, driver);
-    await waitFor(
-      "WebKitWebDriver",
-      async () => (await fetch(`${this.driver.base}/status`)).ok,
-    );
+    await waitFor("WebKitWebDriver", async () => (await fetch(`${this.driver.base}/status`)).ok);
     return this.driver;
   }
 
@@ -853,13 +767,11 @@ export async function envForTest(t, options) {
 // Threads of a process that carry the process's own name: the ones it started without naming
 // them (the window's restore worker is one). Library threads name themselves.
 export async function unnamedThreads(pid) {
-  const read = (tid) =>
-    readFile(`/proc/${pid}/task/${tid}/comm`, "utf8").catch(() => null);
+  const read = (tid) => readFile(`/proc/${pid}/task/${tid}/comm`, "utf8").catch(() => null);
   const own = await read(pid);
   const found = new Set();
   for (const tid of await readdir(`/proc/${pid}/task`).catch(() => [])) {
-    if (Number(tid) !== pid && (await read(tid)) === own)
-      found.add(Number(tid));
+    if (Number(tid) !== pid && (await read(tid)) === own) found.add(Number(tid));
   }
   return found;
 }
@@ -892,9 +804,7 @@ export class Driver {
     });
     const json = await response.json();
     if (!response.ok) {
-      throw new Error(
-        `${method} ${path}: ${json.value?.error}: ${json.value?.message}`,
-      );
+      throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
     }
     return json.value;
   }
@@ -984,10 +894,7 @@ export class Driver {
   }
 
   async screenshot() {
-    return Buffer.from(
-      await this.call("GET", `/session/${this.session}/screenshot`),
-      "base64",
-    );
+    return Buffer.from(await this.call("GET", `/session/${this.session}/screenshot`), "base64");
   }
 }
 
@@ -998,22 +905,16 @@ export const buttonByText = (label) =>
 // The page's first frame is in the window: by then the page has set up what the tray's entries
 // run (a tray "Mini Mode" before that does nothing, and is not repeated).
 export function pageDrawn(env, app) {
-  return waitFor(
-    "the page drawn",
-    async () => (await env.windowColours(app.window.id)).count > 1,
-    {
-      timeout: 30000,
-    },
-  );
+  return waitFor("the page drawn", async () => (await env.windowColours(app.window.id)).count > 1, {
+    timeout: 30000,
+  });
 }
 
 // What `read` finds on screen once the page has drawn what it has laid out: after two of its
 // display frames, and two reads that agree (the window's process puts a frame on screen after the
 // page has drawn it).
 export async function steadyPixel(driver, read) {
-  await driver.executeAsync(
-    "requestAnimationFrame(() => requestAnimationFrame(() => done(true)))",
-  );
+  await driver.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)))");
   let last = await read();
   return waitFor("a steady picture", async () => {
     const now = await read();
@@ -1027,13 +928,9 @@ export async function steadyPixel(driver, read) {
 // and waits for the main view.
 export async function skipSetup(driver) {
   const skip = buttonByText("Skip Setup");
-  await waitFor("the calibration wizard", () =>
-    driver.execute(`return Boolean(${skip})`),
-  );
+  await waitFor("the calibration wizard", () => driver.execute(`return Boolean(${skip})`));
   await driver.execute(`${skip}.click()`);
-  await waitFor("the main view", () =>
-    driver.execute(`return Boolean(${buttonByText("Start")})`),
-  );
+  await waitFor("the main view", () => driver.execute(`return Boolean(${buttonByText("Start")})`));
 }
 
 // From the idle main view, Start opens the warm-up; its own Start begins monitoring, as a user
@@ -1041,20 +938,14 @@ export async function skipSetup(driver) {
 export async function startMonitoring(driver) {
   await driver.execute(`${buttonByText("Start")}.click()`);
   await waitFor("the warm-up", () =>
-    driver.execute(
-      `return document.querySelector('[data-testid="warmup"]') !== null`,
-    ),
+    driver.execute(`return document.querySelector('[data-testid="warmup"]') !== null`),
   );
   await driver.execute(`${buttonByText("Start")}.click()`);
 }
 
 // Starts the program under WebDriver and waits for the page to be ours and loaded, then passes
 // the calibration wizard to the main view (`wizard: true` leaves the page at the wizard).
-export async function launchWithDriver(
-  env,
-  port,
-  { bin, wizard = false } = {},
-) {
+export async function launchWithDriver(env, port, { bin, wizard = false } = {}) {
   const driver = env.driver ?? (await env.startDriver(port));
   await env.waitForNoInstance();
   const registered = env.trayRegistrations();
@@ -1068,10 +959,6 @@ export async function launchWithDriver(
   await env.waitForTrayShown(registered);
   if (!wizard) await skipSetup(driver);
   // The driver's newest child is the program it has just started.
-  const { stdout } = await run("pgrep", [
-    "-n",
-    "-P",
-    String(driver.process.pid),
-  ]);
+  const { stdout } = await run("pgrep", ["-n", "-P", String(driver.process.pid)]);
   return { driver, window, program: Number(stdout.trim()) };
 }

@@ -5,13 +5,7 @@
 // returns within five seconds, in the same session, and a stop stores only the live seconds.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import {
-  Env,
-  buttonByText,
-  launchWithDriver,
-  startMonitoring,
-  waitFor,
-} from "./harness.mjs";
+import { Env, buttonByText, launchWithDriver, startMonitoring, waitFor } from "./harness.mjs";
 
 const LOST = "Microphone lost — waiting for it to come back";
 
@@ -82,25 +76,16 @@ async function loseAndRestore(t, lose, restore) {
   });
   const lostAt = await driver.execute("return window.__lostAt");
   t.diagnostic(`notice after ${Math.round(lostAt - before)} ms`);
-  assert.ok(
-    lostAt - before <= 2000,
-    `the notice came ${Math.round(lostAt - before)} ms after`,
-  );
+  assert.ok(lostAt - before <= 2000, `the notice came ${Math.round(lostAt - before)} ms after`);
   assert.equal(lost.level, "—", "no level while lost");
   assert.equal(
-    await driver.execute(
-      `return document.querySelector('[data-testid="live-zone"]').textContent`,
-    ),
+    await driver.execute(`return document.querySelector('[data-testid="live-zone"]').textContent`),
     "MIC LOST",
   );
   // The device stays away while the page tries to reopen it (1 and 3 s after the loss).
-  await waitFor(
-    "three seconds of loss",
-    async () => (await look()).now - lostAt >= 3000,
-    {
-      interval: 250,
-    },
-  );
+  await waitFor("three seconds of loss", async () => (await look()).now - lostAt >= 3000, {
+    interval: 250,
+  });
   await restore();
   // From the moment the device is there again (a daemon's own start is not the page's to speed).
   const restoredAt = (await look()).now;
@@ -112,11 +97,7 @@ async function loseAndRestore(t, lose, restore) {
   );
   const stood = (await look()).ticksWhileLost;
   // The clock drawn while lost never moved: at most the value it showed when the loss came.
-  assert.equal(
-    new Set(stood).size,
-    1,
-    `the session clock moved while lost: ${stood}`,
-  );
+  assert.equal(new Set(stood).size, 1, `the session clock moved while lost: ${stood}`);
   // The same session goes on from there.
   const [m, s] = stood[0].split(":").map(Number);
   await waitFor("the clock counting on from where it stood", async () => {
@@ -135,9 +116,7 @@ test("the virtual microphone unloaded and loaded again", async (t) => {
 
 test("a stop during the loss stores one record of the live seconds only", async () => {
   const history = () =>
-    driver.execute(
-      `return JSON.parse(localStorage.getItem("tonvela_session_history") ?? "[]")`,
-    );
+    driver.execute(`return JSON.parse(localStorage.getItem("tonvela_session_history") ?? "[]")`);
   const stored = (await history()).length;
   await waitFor("a counted second", async () => (await look()).seconds >= 1);
   await watchPage();
@@ -146,13 +125,9 @@ test("a stop during the loss stores one record of the live seconds only", async 
     const now = await look();
     return now.notice === LOST && now;
   });
-  await waitFor(
-    "two seconds of loss",
-    async () => (await look()).now - lost.now >= 2000,
-    {
-      interval: 250,
-    },
-  );
+  await waitFor("two seconds of loss", async () => (await look()).now - lost.now >= 2000, {
+    interval: 250,
+  });
   const atStop = await look();
   await driver.execute(`${buttonByText("Stop")}.click()`);
   await waitFor("the summary", () =>
@@ -163,9 +138,7 @@ test("a stop during the loss stores one record of the live seconds only", async 
   assert.equal(records.at(-1).durationSeconds, atStop.seconds);
   assert.equal(atStop.seconds, lost.seconds, "no second counted while lost");
   assert.equal(
-    await driver.execute(
-      `return document.querySelector('[data-testid="mic-notice"]')`,
-    ),
+    await driver.execute(`return document.querySelector('[data-testid="mic-notice"]')`),
     null,
     "the notice goes with the stop",
   );
