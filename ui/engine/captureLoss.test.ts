@@ -338,23 +338,24 @@ describe("coming back", () => {
     expect(r.s().sessionSeconds).toBe(frozen + 10);
   });
 
-  it("following the default input, another device is taken and named; an exact choice never is", async () => {
-    const r = rig();
+  it.each([
+    [
+      "the default input follows to another device and names it",
+      "default",
+      false,
+      "USB headset",
+      ["mic-1", "mic-2"],
+    ],
+    ["an exact choice never takes another device", "mic-1", true, "", ["mic-1"]],
+  ])("%s", async (_n, device, micLost, micInUse, opened) => {
+    const r = rig({ device });
     r.present.set("mic-2", "USB headset");
     await r.start();
     r.present.delete("mic-1");
     r.setDefault("mic-2");
-    await r.advance(4000);
-    expect(r.s()).toMatchObject({ micLost: false, micInUse: "USB headset" });
-
-    const exact = rig({ device: "mic-1" });
-    exact.present.set("mic-2", "USB headset");
-    await exact.start();
-    exact.present.delete("mic-1");
-    exact.setDefault("mic-2");
-    await exact.advance(10_000);
-    expect(exact.s()).toMatchObject({ micLost: true, micInUse: "" });
-    expect(exact.tracks.map((t) => t.deviceId)).toEqual(["mic-1"]);
+    await r.advance(10_000);
+    expect(r.s()).toMatchObject({ micLost, micInUse });
+    expect(r.tracks.map((t) => t.deviceId)).toEqual(opened);
   });
 
   it("Stop while lost ends the session as usual and stops trying", async () => {
