@@ -162,10 +162,10 @@ export class Env {
     });
     this.vars.DBUS_SESSION_BUS_ADDRESS = address;
 
-    if (audio) await this.#startAudio(runtime);
+    if (audio) await this.#startAudio();
   }
 
-  async #startAudio(runtime) {
+  async #startAudio() {
     // A null sink whose monitor feeds a virtual source: what is played into the sink is what
     // the page hears as its default microphone.
     const script = join(this.dir, "pulse.pa");
@@ -180,22 +180,62 @@ export class Env {
         "",
       ].join("\n"),
     );
-    this.spawn("pulseaudio", [
+    this.pulseScript = script;
+    await this.startAudioDaemon();
+  }
+
+  async startAudioDaemon() {
+    this.pulse = this.spawn("pulseaudio", [
       "--daemonize=no",
       "--exit-idle-time=-1",
       "--system=no",
       "--disallow-exit",
       "-n",
       "-F",
-      script,
+      this.pulseScript,
     ]);
+    const socket = join(this.vars.XDG_RUNTIME_DIR, "pulse", "native");
     await waitFor("the audio daemon", async () => {
-      await access(join(runtime, "pulse", "native"));
+      await access(socket);
       const { stdout } = await run("pactl", ["list", "short", "sources"], {
         env: this.vars,
       });
       return stdout.includes("tonvela_mic");
     });
+  }
+
+  // The whole audio daemon goes away, as a sound server does that crashes or is restarted by an
+  // update; every stream on it ends with it.
+  async stopAudioDaemon() {
+    const pulse = this.pulse;
+    this.pulse = undefined;
+    if (pulse) await stop(pulse);
+  }
+
+  // The virtual microphone's own module unloaded, as a device unplugged: the daemon moves the
+  // streams that captured from it to its fallback source. `plugMicrophone` loads it again and
+  // makes it the default once more, as the desktop's sound settings do for a device that returns.
+  async unplugMicrophone() {
+    const { stdout } = await run("pactl", ["list", "short", "modules"], { env: this.vars });
+    const line = stdout
+      .split("\n")
+      .find((l) => l.includes("module-virtual-source") && l.includes("source_name=tonvela_mic "));
+    if (!line) throw new Error(`no virtual microphone module in:\n${stdout}`);
+    await run("pactl", ["unload-module", line.split("\t")[0]], { env: this.vars });
+  }
+
+  async plugMicrophone() {
+    await run(
+      "pactl",
+      [
+        "load-module",
+        "module-virtual-source",
+        "source_name=tonvela_mic",
+        "master=tonvela_feed.monitor",
+      ],
+      { env: this.vars },
+    );
+    await run("pactl", ["set-default-source", "tonvela_mic"], { env: this.vars });
   }
 
   spawn(command, args, { stdio = ["ignore", "pipe", "pipe"] } = {}) {

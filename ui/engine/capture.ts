@@ -71,9 +71,7 @@ export async function openCapture(deps: CaptureDeps, deviceId: string): Promise<
   try {
     context = deps.createAudioContext();
     if (context.state === "suspended") await context.resume();
-    const analyser = context.createAnalyser();
-    analyser.fftSize = FFT_SIZE;
-    analyser.smoothingTimeConstant = ANALYSER_SMOOTHING;
+    const analyser = makeAnalyser(context);
     const source = context.createMediaStreamSource(stream);
     source.connect(analyser);
     return { stream, context, analyser, source };
@@ -82,6 +80,14 @@ export async function openCapture(deps: CaptureDeps, deviceId: string): Promise<
     closeContext(context);
     throw err;
   }
+}
+
+/** An analyser with the settings every level is measured with. */
+export function makeAnalyser(context: CaptureAudioContext): AnalyserNode {
+  const analyser = context.createAnalyser();
+  analyser.fftSize = FFT_SIZE;
+  analyser.smoothingTimeConstant = ANALYSER_SMOOTHING;
+  return analyser;
 }
 
 export function releaseCapture(capture: Capture): void {

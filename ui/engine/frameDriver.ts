@@ -139,7 +139,8 @@ export class FrameDriver {
       this.starved = false;
     }
     this.frame();
-    this.schedule();
+    // The frame may have ended the loop (a capture found lost).
+    if (this.running) this.schedule();
   };
 
   private readonly onTimer = (): void => {
@@ -147,7 +148,7 @@ export class FrameDriver {
       if (this.deps.now() - this.lastFrameAt < FRAME_WATCHDOG_MS) return;
       this.starved = true;
       this.frame();
-      this.schedule();
+      if (this.running) this.schedule();
       return;
     }
     this.frame();

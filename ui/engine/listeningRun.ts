@@ -9,6 +9,7 @@ import {
   type Capture,
   type CaptureDeps,
 } from "./capture";
+import { CaptureWatch, browserDeviceSource, type CaptureWatchDeps } from "./captureLoss";
 import { FrameDriver, browserFrameDeps, type FrameDriverDeps } from "./frameDriver";
 import { levelFromSpectrum, roundHalfUp, suggestLimit } from "./loudness";
 
@@ -25,14 +26,17 @@ export interface ListeningResult {
   suggested: number;
 }
 
-export interface ListeningRunDeps extends FrameDriverDeps, CaptureDeps {}
+export interface ListeningRunDeps extends FrameDriverDeps, CaptureDeps, CaptureWatchDeps {}
 
 export interface ListeningEvents {
   /** The raw level of each analysed frame. */
   onLevel(level: number): void;
   onSecondsLeft(seconds: number): void;
   onResult(result: ListeningResult): void;
-  /** The microphone or the audio context could not start; nothing is held any more. */
+  /**
+   * The microphone or the audio context could not start, or the microphone went away while
+   * listening; nothing is held any more.
+   */
   onError(error: unknown): void;
 }
 
@@ -44,7 +48,7 @@ export function listeningResult(samples: readonly number[]): ListeningResult {
 }
 
 export function browserListeningDeps(): ListeningRunDeps {
-  return { ...browserCaptureDeps(), ...browserFrameDeps() };
+  return { mediaDevices: browserDeviceSource(), ...browserCaptureDeps(), ...browserFrameDeps() };
 }
 
 /** One run; a new run (Redo) is a new object, so no sample of an earlier run can leak in. */
@@ -54,6 +58,10 @@ export class ListeningRun {
   // Frames keep coming at the monitor's hidden pace while the window is hidden, so hiding the
   // window during a run does not leave it without samples.
   private readonly frames: FrameDriver;
+  // A ten-second run is not waited out for a microphone to come back: the user can redo it.
+  // Only the track and the device list tell here; a run that falls silent ends with what it
+  // heard, as silence is a result of its own here (a user who said one word).
+  private readonly watch: CaptureWatch;
   private capture: Capture | null = null;
   private buffer: Uint8Array<ArrayBuffer> = new Uint8Array(0);
   private sampleRate = 48000;
@@ -66,6 +74,11 @@ export class ListeningRun {
     this.deps = deps;
     this.events = events;
     this.frames = new FrameDriver(deps, () => this.step());
+    this.watch = new CaptureWatch(deps, () => {
+      this.ended = true;
+      this.release();
+      this.events.onError(new DOMException("The microphone went away", "NotReadableError"));
+    });
   }
 
   async start(deviceId: string): Promise<void> {
@@ -87,6 +100,7 @@ export class ListeningRun {
     this.capture = capture;
     this.sampleRate = capture.context.sampleRate;
     this.buffer = new Uint8Array(capture.analyser.frequencyBinCount);
+    this.watch.watch(capture.stream);
     // The countdown starts only now: a permission prompt or a slow device keeps the full time.
     this.timer = this.deps.setInterval(this.onTick, COUNTDOWN_MS);
     this.frames.start();
@@ -119,6 +133,7 @@ export class ListeningRun {
   };
 
   private release(): void {
+    this.watch.unwatch();
     this.frames.stop();
     if (this.timer !== null) {
       this.deps.clearInterval(this.timer);

@@ -69,6 +69,8 @@ describe("initial record", () => {
       soundAlerts: false,
       miniPosition: "top-right",
       isPaused: false,
+      micLost: false,
+      micInUse: "",
     };
     expect(s).toMatchObject(expected);
     expect(initialMonitorState()).toEqual(expected);
@@ -168,6 +170,34 @@ describe("setLevel", () => {
     // the cooldown was set when the first episode ended and not renewed by the second
     expect(t.a().cooldownUntil).toBe(U + 10000);
     expect(t.a().tooLoudCount).toBe(2);
+    expect(t.violations).toEqual([]);
+  });
+
+  it("a lost microphone stops the alert timing: an episode and a cooldown go on at the age they had", () => {
+    const t = setup();
+    t.a().setLevel(100); // an episode begins at E
+    const E = t.now();
+    t.advance(1000);
+    t.a().setLevel(100);
+    t.a().setMicLost(true);
+    t.advance(60_000); // a minute away
+    t.a().setMicLost(false);
+    t.advance(500);
+    t.a().setLevel(100);
+    // 1.5 s of live episode: tier 1, not the tier 3 that a minute's age would give
+    expect(t.a()).toMatchObject({ alertTier: 1, tooLoudSince: E + 60_000, micLost: false });
+
+    t.a().setLevel(0);
+    t.a().setLevel(0); // mean 60: the episode ends here, at U
+    const U = t.now();
+    expect(t.a().cooldownUntil).toBe(U + 10000);
+    t.advance(2000);
+    t.a().setMicLost(true);
+    t.advance(30_000);
+    t.a().setMicLost(false);
+    t.a().setLevel(0);
+    // 8 s of cooldown left, as when the microphone went
+    expect(t.a()).toMatchObject({ isCoolingDown: true, cooldownUntil: U + 40_000 });
     expect(t.violations).toEqual([]);
   });
 

@@ -69,6 +69,8 @@ export function initialMonitorState(): MonitorState {
     soundAlerts: false,
     miniPosition: "top-right",
     isPaused: false,
+    micLost: false,
+    micInUse: "",
   };
 }
 
@@ -86,6 +88,8 @@ export function createMonitorStore(overrides: Partial<MonitorStoreDeps> = {}): M
     ...overrides,
   };
   const judge = new RollingAverage(ROLLING_WINDOW);
+  /** Wall-clock time at which the capture was lost, while it is. */
+  let lostAt = 0;
 
   return createStore<MonitorStoreState>()((set, get) => ({
     ...initialMonitorState(),
@@ -187,6 +191,27 @@ export function createMonitorStore(overrides: Partial<MonitorStoreDeps> = {}): M
       set({ showMicroRest: false });
     },
 
+    setMicLost(lost) {
+      const s = get();
+      if (lost === s.micLost) return;
+      if (lost) {
+        lostAt = deps.now();
+        set({ micLost: true });
+        return;
+      }
+      // The alert timing stands still with the clocks: an episode goes on at the age it had,
+      // and a cooldown keeps the time it had left.
+      const away = Math.max(0, deps.now() - lostAt);
+      set({
+        micLost: false,
+        tooLoudSince: s.tooLoudSince > 0 ? s.tooLoudSince + away : 0,
+        cooldownUntil: s.cooldownUntil > lostAt ? s.cooldownUntil + away : s.cooldownUntil,
+      });
+    },
+    setMicInUse(label) {
+      set({ micInUse: label });
+    },
+
     resetSession() {
       resetZoneClassifier();
       judge.reset();
@@ -208,6 +233,11 @@ export function createMonitorStore(overrides: Partial<MonitorStoreDeps> = {}): M
       });
     },
   }));
+}
+
+/** The level the meters show: none while the microphone is lost. */
+export function shownLevel(s: MonitorState): number {
+  return s.micLost ? 0 : s.level;
 }
 
 /** The one live store of the page. */

@@ -46,6 +46,10 @@ export interface MonitorState {
   soundAlerts: boolean;
   miniPosition: string;
   isPaused: boolean;
+  /** The capture went away during monitoring; the clocks stand still until it is back. */
+  micLost: boolean;
+  /** The device now heard, when following the default input brought another one; else "". */
+  micInUse: string;
 }
 
 export interface MonitorActions {
@@ -62,6 +66,8 @@ export interface MonitorActions {
   setMiniPosition(position: string): void;
   dismissMicroRest(): void;
   resetSession(): void;
+  setMicLost(lost: boolean): void;
+  setMicInUse(label: string): void;
 }
 
 export type MonitorStoreState = MonitorState & MonitorActions;

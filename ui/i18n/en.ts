@@ -16,6 +16,9 @@ export const en = {
     expandTooltip: "Click to expand (Esc)",
     updateAvailable: "Update v{{version}} available",
     updateNow: "Update",
+    micLost: "Microphone lost — waiting for it to come back",
+    micLostShort: "MIC LOST",
+    micInUse: "Now using {{device}}",
   },
   zones: {
     SILENT: "SILENT",

@@ -18,6 +18,9 @@ export const es: TranslationTable = {
     expandTooltip: "Clic para expandir (Esc)",
     updateAvailable: "Actualización v{{version}} disponible",
     updateNow: "Actualizar",
+    micLost: "Micrófono perdido — esperando a que vuelva",
+    micLostShort: "SIN MICRÓFONO",
+    micInUse: "Ahora usando {{device}}",
   },
   zones: {
     SILENT: "SILENCIO",

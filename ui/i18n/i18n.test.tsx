@@ -12,6 +12,7 @@ const KEYS: Record<string, string[]> = {
   app: [
     "title", "start", "stop", "pause", "resume", "paused", "miniMode", "shortcuts",
     "warmupTitle", "warmupText", "micError", "expandTooltip", "updateAvailable", "updateNow",
+    "micLost", "micLostShort", "micInUse",
   ],
   zones: ["SILENT", "QUIET", "GOOD", "LOUD", "TOO_LOUD"],
   stats: ["session", "peak", "tooLoud", "streak", "bestStreak", "duration"],
@@ -58,6 +59,7 @@ const EXPECTED_KEYS = Object.entries(KEYS).flatMap(([s, names]) => names.map((n)
 
 const PLACEHOLDERS: Record<string, string[]> = {
   "app.updateAvailable": ["version"],
+  "app.micInUse": ["device"],
   "threshold.limit": ["value"],
   "summary.adjustThreshold": ["value"],
   "history.avg": ["value"],
@@ -93,9 +95,9 @@ describe("translation tables", () => {
   it.each([
     ["en", en],
     ["es", es],
-  ])("%s holds exactly the 146 keys, each with its placeholders and markers", (_lang, table) => {
+  ])("%s holds exactly the 149 keys, each with its placeholders and markers", (_lang, table) => {
     const flat = flatten(table);
-    expect(flat.size).toBe(146);
+    expect(flat.size).toBe(149);
     expect([...flat.keys()].sort()).toEqual([...EXPECTED_KEYS].sort());
     for (const [key, text] of flat) {
       expect(text.trim(), key).not.toBe("");

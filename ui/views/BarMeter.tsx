@@ -6,6 +6,7 @@
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { displayLevel } from "../engine/loudness";
 import { subscribeViews, useMonitor, viewState } from "./useMonitor";
+import { shownLevel } from "../engine/monitorStore";
 import { buildZoneTable } from "../engine/zones";
 import { barColors, litBarCount } from "./meterGeometry";
 import { paintBars } from "./meterDrawing";
@@ -99,8 +100,8 @@ const BarFigure = memo(function BarFigure({ level }: { level: number | null }) {
   useLayoutEffect(() => {
     if (!fromStore) return;
     const b = bars.current!;
-    b.setLevel(viewState().level);
-    return subscribeViews((s) => b.setLevel(s.level));
+    b.setLevel(shownLevel(viewState()));
+    return subscribeViews((s) => b.setLevel(shownLevel(s)));
   }, [fromStore]);
 
   return (

@@ -51,7 +51,8 @@ class GaugeCanvas {
   private list: GaugeDrawList | null = null;
   private eased: EasedValue | null = null;
   private target = 0;
-  private shownNumber = -1;
+  /** -1: the dash of an unknown level. */
+  private shownNumber = -2;
   private motion: GaugeMotion | null = null;
   private motionSince = 0;
   private css = "";
@@ -93,18 +94,20 @@ class GaugeCanvas {
     this.redraw();
   }
 
-  setLevel(level: number): void {
-    this.target = displayLevel(level);
+  /** `unavailable`: no level is known (the microphone is lost); the number shows a dash. */
+  setLevel(level: number, unavailable = false): void {
+    this.target = unavailable ? 0 : displayLevel(level);
     // The first level shows at once; later ones ease from where the arc stands.
     this.eased ??= new EasedValue(this.target, ARC_EASE_MS);
-    const n = Math.round(level);
+    const n = unavailable ? -1 : Math.round(level);
     if (n !== this.shownNumber) {
       this.shownNumber = n;
+      const shown = n < 0 ? "—" : String(n);
       // The text node is changed in place: replacing it each time (as `textContent` does)
       // makes the engine tear down and rebuild the text's layout objects with every number.
       const text = this.number.firstChild;
-      if (text) text.nodeValue = String(n);
-      else this.number.textContent = String(n);
+      if (text) text.nodeValue = shown;
+      else this.number.textContent = shown;
     }
     this.redraw();
   }
@@ -188,7 +191,7 @@ const LimitLabel = memo(function LimitLabel({ figures }: { figures: GaugeFigures
 });
 
 /** Looked up only when the zone changes, not with every level. */
-const ZoneName = memo(function ZoneName({ zone }: { zone: Zone }) {
+const ZoneName = memo(function ZoneName({ zone, lost }: { zone: Zone; lost: boolean }) {
   const { t } = useTranslation();
   return (
     <text
@@ -197,9 +200,9 @@ const ZoneName = memo(function ZoneName({ zone }: { zone: Zone }) {
       x={GAUGE_CENTER}
       y={120}
       textAnchor="middle"
-      fill={zone.color}
+      fill={lost ? "var(--text-muted)" : zone.color}
     >
-      {t(`zones.${zone.name}`)}
+      {lost ? t("app.micLostShort") : t(`zones.${zone.name}`)}
     </text>
   );
 });
@@ -226,9 +229,15 @@ interface GaugeFigureProps {
 const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeFigureProps) {
   const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
+  const lost = useMonitor((s) => s.micLost);
   const figures = useMemo(() => gaugeFigures(buildZoneTable(threshold), threshold), [threshold]);
-  const motion: GaugeMotion | null =
-    zone.name === "TOO_LOUD" ? "shake" : zone.name === "GOOD" && isActive ? "pulse" : null;
+  const motion: GaugeMotion | null = lost
+    ? null
+    : zone.name === "TOO_LOUD"
+      ? "shake"
+      : zone.name === "GOOD" && isActive
+        ? "pulse"
+        : null;
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const overlayRef = useRef<SVGSVGElement>(null);
   const numberRef = useRef<SVGTextElement>(null);
@@ -261,20 +270,20 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
     if (!fromStore) return;
     const g = gauge.current!;
     const m = meter.current!;
-    const s = viewState();
-    g.setLevel(s.level);
-    m.set(s.level, s.zone.name);
-    return subscribeViews((s) => {
-      g.setLevel(s.level);
-      m.set(s.level, s.zone.name);
-    });
-  }, [fromStore]);
+    const lostWords = t("app.micLost");
+    const show = (s: ReturnType<typeof viewState>) => {
+      g.setLevel(s.level, s.micLost);
+      m.set(s.level, s.zone.name, s.micLost ? lostWords : null);
+    };
+    show(viewState());
+    return subscribeViews(show);
+  }, [fromStore, t]);
 
   return (
     <div
       ref={meterRef}
       className={motion ? `level-gauge level-gauge--${motion}` : "level-gauge"}
-      data-zone={zone.name}
+      data-zone={lost ? "lost" : zone.name}
       role="meter"
       aria-label={t("a11y.level")}
     >
@@ -299,7 +308,7 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
           textAnchor="middle"
           fill={zone.color}
         />
-        <ZoneName zone={zone} />
+        <ZoneName zone={zone} lost={lost} />
         <Streak />
       </svg>
     </div>

@@ -78,7 +78,8 @@ function AlertColumn({ children }: { children: ReactNode }) {
   const isActive = useMonitor((s) => s.isActive);
   const zoneBg = useMonitor((s) => s.zone.bg);
   const bg = useFadedColor(isActive ? zoneBg : null, ZONE_FADE_MS);
-  const tier = useMonitor((s) => (s.isActive ? s.effectiveTier : 0));
+  // A lost microphone raises no alert: the tier it had stands still with the clocks.
+  const tier = useMonitor((s) => (s.isActive && !s.micLost ? s.effectiveTier : 0));
   const elapsed = useMotionClock(tier >= 2 ? `tier${tier}` : null);
   const style: CSSProperties =
     isActive && bg !== null ? { background: bg, ...alertStyle(tier, elapsed) } : {};
@@ -102,6 +103,19 @@ function SessionTimer() {
     >
       {formatClock(seconds)}
     </span>
+  );
+}
+
+/** What the monitor hears from: lost and waiting, or another device it now follows. */
+function MicNotice() {
+  const { t } = useTranslation();
+  const lost = useMonitor((s) => s.isActive && s.micLost);
+  const inUse = useMonitor((s) => (s.isActive ? s.micInUse : ""));
+  if (!lost && !inUse) return null;
+  return (
+    <p className="main-view__mic-notice" role="status" data-testid="mic-notice">
+      {lost ? t("app.micLost") : t("app.micInUse", { device: inUse })}
+    </p>
   );
 }
 
@@ -216,6 +230,7 @@ export function MainView({ controller, rotation, update }: MainViewProps) {
         <h1 className="main-view__title">{t("app.title")}</h1>
         <SessionTimer />
       </header>
+      <MicNotice />
       <div className="main-view__row">
         <LiveLevelGauge />
         <StatsStrip />

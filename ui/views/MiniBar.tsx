@@ -20,7 +20,7 @@ import {
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
 import { leaveMiniMode, requestMiniBarHeight } from "../engine/miniMode";
-import { monitorStore } from "../engine/monitorStore";
+import { monitorStore, shownLevel } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
 import { useEased, useFadedColor } from "./easing";
 import { useMotionClock } from "./motion";
@@ -116,18 +116,21 @@ const BAR_FADE_MS = 150;
 
 /** `label` comes from the bar, so a new level translates nothing. */
 const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }) {
+  const { t } = useTranslation();
   const strip = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const m = new MeterValue(strip.current!);
-    const s = viewState();
-    m.set(s.level, s.zone.name);
-    const stop = subscribeViews((s) => m.set(s.level, s.zone.name));
+    const lostWords = t("app.micLost");
+    const show = (s: ReturnType<typeof viewState>) =>
+      m.set(s.level, s.zone.name, s.micLost ? lostWords : null);
+    show(viewState());
+    const stop = subscribeViews(show);
     return () => {
       stop();
       m.dispose();
     };
-  }, []);
-  const target = useMonitor((s) => displayLevel(s.level));
+  }, [t]);
+  const target = useMonitor((s) => displayLevel(shownLevel(s)));
   const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
   const color = useFadedColor(zoneColor, STRIP_EASE_MS)!;
@@ -149,8 +152,20 @@ const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }
 const MiniZoneBadge = memo(function MiniZoneBadge() {
   const { t } = useTranslation();
   const isPaused = useMonitor((s) => s.isPaused);
+  const lost = useMonitor((s) => s.micLost);
   const name = useMonitor((s) => s.zone.name);
   const color = useMonitor((s) => s.zone.color);
+  if (lost) {
+    return (
+      <span
+        className="mini-bar__zone mini-bar__zone--lost"
+        data-testid="mini-zone"
+        title={t("app.micLost")}
+      >
+        {t("app.micLostShort")}
+      </span>
+    );
+  }
   return (
     <span id="mini-zone" className="mini-bar__zone" data-testid="mini-zone" style={{ color }}>
       {isPaused ? t("app.paused") : t(`zones.${name}`)}
@@ -176,7 +191,7 @@ const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactN
   const color = useMonitor((s) => s.zone.color);
   // As in the main view, the alert look belongs to monitoring: after a stop no level comes to
   // bring the tier down, and a stopped bar would pulse red for as long as it shows.
-  const tier = useMonitor((s) => (s.isActive ? s.effectiveTier : 0));
+  const tier = useMonitor((s) => (s.isActive && !s.micLost ? s.effectiveTier : 0));
   // Redrawn by itself while the glow pulses; with reduced motion the glow rests.
   const elapsed = useMotionClock(PULSING_TIERS.has(tier) ? `tier${tier}` : null);
   const look = barAlertLook(color, tier, elapsed ?? 0);

@@ -178,4 +178,18 @@ describe("MeterValue", () => {
     expect(c.pending()).toBe(0);
     return Promise.resolve().then(() => expect(writes).toBe(2));
   });
+
+  it("reads a lost microphone as unavailable, not as a level of silence, and the level again after", () => {
+    const c = clock();
+    const el = document.createElement("div");
+    const m = new MeterValue(el, c);
+    m.set(42, "GOOD");
+    c.advance(METER_VALUE_MS);
+    m.set(0, "SILENT", "Microphone lost");
+    c.advance(METER_VALUE_MS);
+    expect(attrs(el)).toEqual(["0", "Microphone lost"]);
+    m.set(0, "SILENT");
+    c.advance(METER_VALUE_MS);
+    expect(attrs(el)).toEqual(["0", "0, silent"]);
+  });
 });

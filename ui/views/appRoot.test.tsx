@@ -342,6 +342,35 @@ describe("stopping and the summary", () => {
   });
 });
 
+describe("a lost microphone in the main view", () => {
+  it("says so in words, shows no level, zone or alert, and names another device that took over", async () => {
+    await mount();
+    await click("Start");
+    await click("Start");
+    act(() => monitorStore.getState().setLevel(90));
+    await tick(2);
+    act(() => monitorStore.setState({ effectiveTier: 3 }));
+    act(() => monitorStore.getState().setMicLost(true));
+    expect(screen.getByRole("status").textContent).toBe(
+      "Microphone lost — waiting for it to come back",
+    );
+    expect(screen.getByTestId("live-level").textContent).toBe("—");
+    expect(screen.getByTestId("live-zone").textContent).toBe("MIC LOST");
+    expect(document.querySelector(".main-view")!.getAttribute("data-tier")).toBe("0");
+    expect(screen.getByTestId("session-timer").textContent).toBe("00:02");
+
+    act(() => {
+      monitorStore.getState().setMicInUse("USB headset");
+      monitorStore.getState().setMicLost(false);
+    });
+    expect(screen.getByRole("status").textContent).toBe("Now using USB headset");
+    expect(screen.getByTestId("live-level").textContent).toBe("90");
+    expect(screen.getByTestId("live-zone").textContent).toBe("TOO LOUD");
+    await click("Stop");
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+});
+
 describe("the keys", () => {
   const key = (k: string) => new KeyboardEvent("keydown", { key: k, cancelable: true });
   type Case = {

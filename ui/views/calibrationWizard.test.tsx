@@ -27,11 +27,18 @@ const BYTE_FOR_LEVEL: Record<number, number> = {
  * Capture, display frames and timers of the listening run under the test's control: a fake
  * clock, a fake analyser reading a flat spectrum, and a microphone that opens when told to.
  */
-function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean } = {}) {
+function rig(
+  opts: {
+    refuse?: boolean;
+    contextFails?: boolean;
+    hidden?: boolean;
+    lostWhileListening?: boolean;
+  } = {},
+) {
   const page = fakePage({ hidden: opts.hidden });
   let byte = 0;
   const constraints: MediaStreamConstraints[] = [];
-  const tracks: { stopped: boolean }[] = [];
+  const tracks: (EventTarget & { stopped: boolean })[] = [];
   const contexts: { closed: boolean }[] = [];
   const opening: (() => void)[] = [];
 
@@ -41,9 +48,15 @@ function rig(opts: { refuse?: boolean; contextFails?: boolean; hidden?: boolean 
       return new Promise((resolve, reject) =>
         opening.push(() => {
           if (opts.refuse) return reject(new DOMException("denied", "NotAllowedError"));
-          const track = { stopped: false, stop: () => (track.stopped = true) };
+          const track = Object.assign(new EventTarget(), {
+            stopped: false,
+            stop: () => (track.stopped = true),
+          });
           tracks.push(track);
-          resolve({ getTracks: () => [track] } as unknown as MediaStream);
+          resolve({
+            getTracks: () => [track],
+            getAudioTracks: () => [track],
+          } as unknown as MediaStream);
         }),
       );
     },
@@ -269,16 +282,23 @@ describe("listening run", () => {
   });
 });
 
-describe("when the microphone cannot start", () => {
+describe("when the microphone cannot start, or goes away while listening", () => {
   it.each([
     ["access is refused", { refuse: true }],
     ["the audio context fails", { contextFails: true }],
+    ["the microphone's track ends while listening", { lostWhileListening: true }],
   ])("%s: the error with Redo and Set Manually, nothing held, nothing sent", async (_n, opts) => {
     const r = rig(opts);
     monitorStore.setState({ threshold: 64 });
     render(<CalibrationWizard runDeps={r.deps} />);
     toListening();
     await r.open();
+    if ("lostWhileListening" in opts) {
+      r.setLevel(50);
+      r.advance(2000);
+      expect(screen.queryByRole("alert")).toBeNull();
+      act(() => void r.tracks[0]!.dispatchEvent(new Event("ended")));
+    }
     expect(screen.getByRole("alert").textContent).toBe(
       "Microphone access denied. Please allow mic permissions.",
     );
@@ -297,6 +317,8 @@ describe("when the microphone cannot start", () => {
     expect(r.constraints).toHaveLength(2);
     expect(countdown()).toBe("10s");
     await r.open();
+    if ("lostWhileListening" in opts)
+      act(() => void r.tracks[1]!.dispatchEvent(new Event("ended")));
     click("Set Manually");
     expect(monitorStore.getState()).toMatchObject({ isCalibrated: true, threshold: 64 });
     expect(invokeHost).not.toHaveBeenCalled();

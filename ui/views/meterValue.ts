@@ -25,8 +25,10 @@ const browserEnv: MeterValueEnv = {
 export class MeterValue {
   private level = 0;
   private zone: ZoneName | null = null;
+  private unavailable: string | null = null;
   private writtenLevel = -1;
   private writtenZone: ZoneName | null = null;
+  private writtenUnavailable: string | null = null;
   private writtenAt = -Infinity;
   private timer: unknown = null;
 
@@ -40,11 +42,15 @@ export class MeterValue {
     el.setAttribute("aria-valuenow", "0");
   }
 
-  /** Without a zone the words are the number alone. */
-  set(level: number, zone: ZoneName | null = null): void {
-    this.level = Math.round(level);
+  /**
+   * Without a zone the words are the number alone. `unavailable` names why there is no level (a
+   * lost microphone): it is read instead of a level that would claim silence.
+   */
+  set(level: number, zone: ZoneName | null = null, unavailable: string | null = null): void {
+    this.level = unavailable === null ? Math.round(level) : 0;
     this.zone = zone;
-    if (this.level === this.writtenLevel && zone === this.writtenZone) return;
+    this.unavailable = unavailable;
+    if (this.unchanged()) return;
     if (this.timer !== null) return;
     const wait = this.writtenAt + METER_VALUE_MS - this.env.now();
     if (wait <= 0) this.write();
@@ -60,11 +66,22 @@ export class MeterValue {
   private write(): void {
     this.timer = null;
     this.writtenAt = this.env.now();
-    if (this.level === this.writtenLevel && this.zone === this.writtenZone) return;
+    if (this.unchanged()) return;
     this.writtenLevel = this.level;
     this.writtenZone = this.zone;
+    this.writtenUnavailable = this.unavailable;
     this.el.setAttribute("aria-valuenow", String(this.level));
-    const words = this.zone ? `${this.level}, ${zoneWord(this.zone)}` : String(this.level);
+    const words =
+      this.unavailable ??
+      (this.zone ? `${this.level}, ${zoneWord(this.zone)}` : String(this.level));
     this.el.setAttribute("aria-valuetext", words);
+  }
+
+  private unchanged(): boolean {
+    return (
+      this.level === this.writtenLevel &&
+      this.zone === this.writtenZone &&
+      this.unavailable === this.writtenUnavailable
+    );
   }
 }

@@ -240,6 +240,20 @@ describe("the bar's face", () => {
     expect(screen.queryByTestId("mini-level")).toBeNull();
   });
 
+  it("a lost microphone reads MIC LOST with the message as its tooltip, an empty strip and no alert", async () => {
+    monitorStore.setState({ isActive: true, level: 90, zone: TOO_LOUD, effectiveTier: 3 });
+    await showBar();
+    act(() => monitorStore.getState().setMicLost(true));
+    await advance(50);
+    const badge = screen.getByTestId("mini-zone");
+    expect([badge.textContent, badge.title]).toEqual([
+      "MIC LOST",
+      "Microphone lost — waiting for it to come back",
+    ]);
+    expect(screen.queryByTestId("mini-level")).toBeNull();
+    expect(bar().getAttribute("data-tier")).toBe("0");
+  });
+
   it("a new zone fades the strip, the border and the glow in the views' redraws", async () => {
     monitorStore.setState({ level: 64, zone: GOOD, isActive: true });
     await showBar();
