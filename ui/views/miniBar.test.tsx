@@ -92,7 +92,7 @@ describe("the recommendation row", () => {
 
     await advance(1); // 1 s
     expect(row()?.dataset.sponsor).toBe("nhs-laryngitis");
-    expect(row()?.textContent).toBe("NHS — NHS — laryngitis and a hoarse voiceVisit×");
+    expect(row()?.textContent).toBe("NHS — Laryngitis and a hoarse voiceVisit×");
     expect(miniCalls()).toEqual([SHOW]);
 
     await advance(14_999); // 15.999 s
