@@ -31,6 +31,7 @@ import {
   stripGlow,
 } from "./miniBarLook";
 import { MiniRowTimer } from "./miniRowTimer";
+import { MiniWarmup } from "./MiniWarmup";
 import { useOwnClick } from "./pressOrigin";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
 import { useMonitor } from "./useMonitor";
@@ -42,6 +43,8 @@ export interface MiniBarProps {
   onStop(): void;
   onPause(): void;
   onResume(): void;
+  /** The warm-up before a start is open: the bar shows it, and a start follows its end. */
+  warmup?: boolean;
 }
 
 // ---- Icons (10 × 10, drawn in the button's colour) -----------------------------------------
@@ -261,8 +264,14 @@ export function MiniBar(props: MiniBarProps) {
         <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
         <MiniLevelStrip />
         <div className="mini-bar__info">
-          <MiniZoneBadge />
-          <MiniTimer />
+          {props.warmup ? (
+            <MiniWarmup onDone={onStart} />
+          ) : (
+            <>
+              <MiniZoneBadge />
+              <MiniTimer />
+            </>
+          )}
         </div>
       </MiniBarFrame>
       {rowShown && (
