@@ -22,6 +22,7 @@ PKGS=(
   chromium
   # real application layer
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer xclip
+  openbox xcompmgr
   python3-gi gir1.2-glib-2.0
   sox espeak-ng fonts-dejavu-core at-spi2-core
   # update tests: package signatures and the loopback https server's certificates

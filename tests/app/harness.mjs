@@ -82,11 +82,20 @@ export class Env {
   // display: one of the X display numbers reserved for these tests.
   // trayHost: "statusnotifier" runs a StatusNotifier watcher, as a desktop with a tray does;
   // null runs none, as stock GNOME (an XEmbed tray, trayer, is started by the tests that use it).
-  static async start({ display, audio = false, scale, trayHost = "statusnotifier" } = {}) {
+  // windowManager: "openbox" runs that window manager on the display, which places, frames and
+  // stacks windows as a desktop does; without one, windows stand exactly where they ask to.
+  static async start({
+    display,
+    audio = false,
+    scale,
+    trayHost = "statusnotifier",
+    windowManager,
+  } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
     const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
       await env.#start({ audio, scale });
+      if (windowManager) await env.#startWindowManager(windowManager);
       if (trayHost === "statusnotifier") await env.startTrayHost();
     } catch (error) {
       await env.stop();
@@ -153,6 +162,27 @@ export class Env {
     this.vars.DBUS_SESSION_BUS_ADDRESS = address;
 
     if (audio) await this.#startAudio(runtime);
+  }
+
+  async #startWindowManager(name) {
+    if (name !== "openbox") throw new Error(`no window manager ${name} in these tests`);
+    // Its own configuration folder is the empty test home: it runs on the system's defaults.
+    const wm = this.spawn("openbox", ["--sm-disable"]);
+    await waitFor("the window manager", async () => {
+      if (wm.exitCode !== null) throw new Error(`openbox ended: ${wm.output}`);
+      return (await this.x11("wm")) === "Openbox";
+    });
+  }
+
+  // A compositing manager (xcompmgr): windows with an alpha channel are then shown blended
+  // over what lies under them. Ready once it holds the screen's compositing selection.
+  async startCompositor() {
+    const compositor = this.spawn("xcompmgr", []);
+    await waitFor("the compositing manager", async () => {
+      if (compositor.exitCode !== null) throw new Error(`xcompmgr ended: ${compositor.output}`);
+      return this.x11("composited");
+    });
+    return { stop: () => stop(compositor) };
   }
 
   async #startAudio(runtime) {
