@@ -681,21 +681,33 @@ describe("monitoring from the bar and the global toggle", () => {
 
   it.each([
     ["a second press", () => toggle()],
-    ["the warm-up's end", () => act(() => vi.advanceTimersByTime(16_000))],
+    [
+      "the warm-up's end",
+      () =>
+        act(() => {
+          vi.advanceTimersByTime(16_000);
+        }),
+    ],
   ])(
     "in the bar the warm-up shows its breath and the time left, and %s starts",
     async (_, then) => {
       vi.useFakeTimers();
-      onTestFinished(() => vi.useRealTimers());
+      onTestFinished(() => {
+        vi.useRealTimers();
+      });
       const { monitor } = await mount();
       await press("Escape");
       await toggle();
       const warmup = () => screen.queryByTestId("mini-warmup");
       const info = () => document.querySelector(".mini-bar__info")!.textContent;
       expect(info()).toBe("Breathe in0:24");
-      await act(() => vi.advanceTimersByTime(4_000));
+      await act(() => {
+        vi.advanceTimersByTime(4_000);
+      });
       expect(info()).toBe("Breathe out0:20");
-      await act(() => vi.advanceTimersByTime(4_000));
+      await act(() => {
+        vi.advanceTimersByTime(4_000);
+      });
       expect([info(), monitor.calls]).toEqual(["Breathe in0:16", []]);
       await then();
       await settle();
