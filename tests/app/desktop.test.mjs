@@ -3,14 +3,7 @@
 // recorded, and the mini bar's see-through corners where a compositing manager runs.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  BIN,
-  SCREEN,
-  envForTest,
-  launchWithDriver,
-  pageDrawn,
-  waitFor,
-} from "./harness.mjs";
+import { BIN, SCREEN, envForTest, launchWithDriver, pageDrawn, waitFor } from "./harness.mjs";
 
 const DEFAULT_RECORD = {
   threshold: 70,
@@ -41,10 +34,7 @@ const placeOf = async (env, app) => {
 
 async function hide(env, app) {
   await env.requestClose(app.window.id);
-  await waitFor(
-    "the window hidden",
-    async () => !(await geometryOf(env, app)).mapped,
-  );
+  await waitFor("the window hidden", async () => !(await geometryOf(env, app)).mapped);
 }
 
 async function quit(env, app) {
@@ -74,25 +64,14 @@ test("under a window manager the window comes back where it was hidden, and only
     "the tray's Open": () => env.clickTray("Open"),
     "a second start": async () => {
       const second = env.spawn(BIN, []);
-      assert.deepEqual(
-        await second.exited,
-        { code: 0, signal: null },
-        second.output,
-      );
+      assert.deepEqual(await second.exited, { code: 0, signal: null }, second.output);
     },
   };
   for (const [how, show] of Object.entries(showAgain)) {
     await hide(env, app);
     await show();
-    await waitFor(
-      `shown by ${how}`,
-      async () => (await geometryOf(env, app)).mapped,
-    );
-    assert.deepEqual(
-      await placeOf(env, app),
-      moved,
-      `where it was hidden, after ${how}`,
-    );
+    await waitFor(`shown by ${how}`, async () => (await geometryOf(env, app)).mapped);
+    assert.deepEqual(await placeOf(env, app), moved, `where it was hidden, after ${how}`);
   }
 
   // The mini bar stands in its corner; its place is not the main window's, neither when it
@@ -157,15 +136,8 @@ test("the mini bar's corners are see-through where a compositing manager runs, a
   let app = await launch(t, env);
   const opaque = await barCorner(app);
   await quit(env, app);
-  assert.equal(
-    opaque.depth,
-    24,
-    "no alpha channel without a compositing manager",
-  );
-  assert.ok(
-    near(opaque.corner, BASE),
-    `the page's dark base: ${opaque.corner}`,
-  );
+  assert.equal(opaque.depth, 24, "no alpha channel without a compositing manager");
+  assert.ok(near(opaque.corner, BASE), `the page's dark base: ${opaque.corner}`);
 
   const compositor = await env.startCompositor();
   t.after(() => compositor.stop());
@@ -175,14 +147,8 @@ test("the mini bar's corners are see-through where a compositing manager runs, a
   assert.equal(seeThrough.depth, 32, "a window with an alpha channel");
   // What the screen shows there without the window: the compositing manager's grey backdrop.
   const under = await env.pixel(BAR.x + 1, BAR.y + 1);
-  assert.ok(
-    !near(under, BASE),
-    `a backdrop that tells the two apart: ${under}`,
-  );
-  assert.ok(
-    near(seeThrough.corner, under),
-    `${seeThrough.corner} shows ${under}`,
-  );
+  assert.ok(!near(under, BASE), `a backdrop that tells the two apart: ${under}`);
+  assert.ok(near(seeThrough.corner, under), `${seeThrough.corner} shows ${under}`);
 });
 
 test("mini mode while the calibration wizard shows brings the working bar; a click on it brings the wizard back", async (t) => {
@@ -192,9 +158,7 @@ test("mini mode while the calibration wizard shows brings the working bar; a cli
     wizard: true,
   });
   const page = (expression) => driver.execute(`return ${expression}`);
-  await waitFor("the wizard", () =>
-    page(`document.body.textContent.includes("Welcome to")`),
-  );
+  await waitFor("the wizard", () => page(`document.body.textContent.includes("Welcome to")`));
 
   await env.clickTray("Mini Mode");
   const bar = await waitFor("the bar in its corner", async () => {
@@ -204,18 +168,10 @@ test("mini mode while the calibration wizard shows brings the working bar; a cli
   await waitFor("the bar's own view", () =>
     page(`document.querySelector('[data-testid="mini-bar"]') !== null`),
   );
-  assert.equal(
-    await page(`document.body.textContent.includes("Welcome to")`),
-    false,
-  );
+  assert.equal(await page(`document.body.textContent.includes("Welcome to")`), false);
 
   // A click on the bar's level strip leaves mini mode: the wizard is back in the full window.
   await env.xdotool("mousemove", bar.x + 140, bar.y + 22, "click", "1");
-  await waitFor(
-    "the normal window",
-    async () => (await env.geometry(window.id)).width === 420,
-  );
-  await waitFor("the wizard again", () =>
-    page(`document.body.textContent.includes("Welcome to")`),
-  );
+  await waitFor("the normal window", async () => (await env.geometry(window.id)).width === 420);
+  await waitFor("the wizard again", () => page(`document.body.textContent.includes("Welcome to")`));
 });

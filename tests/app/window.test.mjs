@@ -18,19 +18,12 @@ const DEFAULT_RECORD = {
   sound_alerts: false,
   mini_position: "top-right",
 };
-const BAR = {
-  x: SCREEN.width - 280 - 16,
-  y: 16,
-  width: 280,
-  height: 44,
-  mapped: true,
-};
+const BAR = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
 const CENTRED = { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2 };
 // What GTK's default theme paints where the web view draws nothing: the view has no page.
 const GTK_WINDOW_BACKGROUND = "f6f5f4";
 
-const environment = (t, options = {}) =>
-  envForTest(t, { display: 30, ...options });
+const environment = (t, options = {}) => envForTest(t, { display: 30, ...options });
 
 // Starts the program; whatever happens in the test, it does not outlive it.
 async function launch(t, env, args = [], vars = {}) {
@@ -43,10 +36,7 @@ async function launch(t, env, args = [], vars = {}) {
 async function quit(env, app, click = () => env.clickTray("Quit")) {
   let timer;
   const late = new Promise((resolve) => {
-    timer = setTimeout(
-      () => resolve({ code: "still running 30 s after Quit" }),
-      30000,
-    );
+    timer = setTimeout(() => resolve({ code: "still running 30 s after Quit" }), 30000);
   });
   await click();
   const ended = await Promise.race([app.exited, late]);
@@ -55,20 +45,11 @@ async function quit(env, app, click = () => env.clickTray("Quit")) {
 }
 
 const geometryOf = async (env, app) => env.geometry(app.window.id);
-const placed = (g) => ({
-  x: g.x,
-  y: g.y,
-  width: g.width,
-  height: g.height,
-  mapped: g.mapped,
-});
+const placed = (g) => ({ x: g.x, y: g.y, width: g.width, height: g.height, mapped: g.mapped });
 
 async function hide(env, app) {
   await env.requestClose(app.window.id);
-  await waitFor(
-    "the window hidden",
-    async () => !(await geometryOf(env, app)).mapped,
-  );
+  await waitFor("the window hidden", async () => !(await geometryOf(env, app)).mapped);
 }
 
 // The page has drawn itself: its script has run (the page's root is empty until it does), so
@@ -78,17 +59,12 @@ async function hide(env, app) {
 async function redraw(env, app) {
   await hide(env, app);
   await env.clickTray("Open");
-  await waitFor(
-    "the window shown",
-    async () => (await geometryOf(env, app)).mapped,
-  );
+  await waitFor("the window shown", async () => (await geometryOf(env, app)).mapped);
 }
 
 const webProcesses = async (app) =>
   (
-    await run("pgrep", ["-P", String(app.pid), "WebKitWebProces"]).catch(
-      () => ({ stdout: "" }),
-    )
+    await run("pgrep", ["-P", String(app.pid), "WebKitWebProces"]).catch(() => ({ stdout: "" }))
   ).stdout
     .split("\n")
     .filter(Boolean)
@@ -98,24 +74,12 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   const env = await environment(t);
   const app = await launch(t, env);
   const g = app.window;
-  assert.deepEqual(placed(g), {
-    x: 20,
-    y: 20,
-    width: 420,
-    height: 620,
-    mapped: true,
-  });
+  assert.deepEqual(placed(g), { x: 20, y: 20, width: 420, height: 620, mapped: true });
   assert.equal(g.title, "Tonvela");
   assert.deepEqual(g.min, [200, 36]);
-  assert.ok(
-    g.state.includes("_NET_WM_STATE_ABOVE"),
-    `pinned above: ${g.state}`,
-  );
+  assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"), `pinned above: ${g.state}`);
   assert.notEqual(g.motif_decorations, 0, "decorated");
-  await waitFor(
-    "the window focused at start",
-    async () => (await env.focusedWindow()) === g.id,
-  );
+  await waitFor("the window focused at start", async () => (await env.focusedWindow()) === g.id);
 
   const menu = await env.trayMenu();
   assert.deepEqual(
@@ -131,11 +95,7 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   const themePath = /'IconThemePath': <'([^']+)'>/.exec(props)[1];
   const iconName = /'IconName': <'([^']+)'>/.exec(props)[1];
   const png = await readFile(join(themePath, `${iconName}.png`));
-  assert.equal(
-    png.subarray(1, 4).toString(),
-    "PNG",
-    "the tray icon file is a PNG",
-  );
+  assert.equal(png.subarray(1, 4).toString(), "PNG", "the tray icon file is a PNG");
 
   // Showing the window is not a move: the folder exists, the file does not. The X events of the
   // showing were waiting for the program before the tray calls above, which its main loop
@@ -149,37 +109,20 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
     const c = await env.readConfig();
     return c?.window_x === 300 && c?.window_y === 200;
   });
-  assert.deepEqual(await env.readConfig(), {
-    ...DEFAULT_RECORD,
-    window_x: 300,
-    window_y: 200,
-  });
+  assert.deepEqual(await env.readConfig(), { ...DEFAULT_RECORD, window_x: 300, window_y: 200 });
 
   await env.moveWindow(g.id, 310, 205);
-  await waitFor(
-    "the second move",
-    async () => (await env.readConfig())?.window_x === 310,
-  );
+  await waitFor("the second move", async () => (await env.readConfig())?.window_x === 310);
 
   // Close: hidden, not destroyed, corner recorded; the process and the tray stay.
   await hide(env, app);
   assert.equal(app.exitCode, null, "still running");
   assert.equal((await env.trayMenu()).length, 3);
-  assert.deepEqual(await env.readConfig(), {
-    ...DEFAULT_RECORD,
-    window_x: 310,
-    window_y: 205,
-  });
+  assert.deepEqual(await env.readConfig(), { ...DEFAULT_RECORD, window_x: 310, window_y: 205 });
 
   await env.clickTray("Open");
-  await waitFor(
-    "the window shown again",
-    async () => (await geometryOf(env, app)).mapped,
-  );
-  await waitFor(
-    "the window focused",
-    async () => (await env.focusedWindow()) === g.id,
-  );
+  await waitFor("the window shown again", async () => (await geometryOf(env, app)).mapped);
+  await waitFor("the window focused", async () => (await env.focusedWindow()) === g.id);
   assert.deepEqual(placed(await geometryOf(env, app)), {
     x: 310,
     y: 205,
@@ -191,16 +134,10 @@ test("first start: manifest window, tray menu, no settings file until a move; cl
   // A tray host's middle click (the one click a StatusNotifier item receives) shows it too.
   await hide(env, app);
   await env.traySecondaryActivate();
-  await waitFor(
-    "shown by the item's click",
-    async () => (await geometryOf(env, app)).mapped,
-  );
+  await waitFor("shown by the item's click", async () => (await geometryOf(env, app)).mapped);
 
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
-  await assert.rejects(
-    access(themePath),
-    "the tray icon's folder is removed at Quit",
-  );
+  await assert.rejects(access(themePath), "the tray icon's folder is removed at Quit");
 });
 
 test("start-up: no display is fatal with a clear text; a missing runtime folder still gives a tray", async (t) => {
@@ -214,9 +151,7 @@ test("start-up: no display is fatal with a clear text; a missing runtime folder 
   assert.notEqual(failed.code, 0);
   assert.match(failed.err, /tonvela: cannot start: .*display/);
 
-  const app = await launch(t, env, [], {
-    XDG_RUNTIME_DIR: join(env.dir, "no-such-folder"),
-  });
+  const app = await launch(t, env, [], { XDG_RUNTIME_DIR: join(env.dir, "no-such-folder") });
   const props = await env.trayProperties();
   const themePath = /'IconThemePath': <'([^']+)'>/.exec(props)[1];
   assert.ok(themePath.startsWith(env.vars.XDG_CACHE_HOME), themePath);
@@ -226,20 +161,10 @@ test("start-up: no display is fatal with a clear text; a missing runtime folder 
 test("start-up restore of the saved corner", async (t) => {
   const env = await environment(t);
   const cases = [
-    {
-      name: "both coordinates on the screen",
-      x: 500,
-      y: 300,
-      expect: [500, 300],
-    },
+    { name: "both coordinates on the screen", x: 500, y: 300, expect: [500, 300] },
     { name: "only window_x saved", x: 500, y: null, expect: [20, 20] },
     { name: "a corner on no monitor", x: 5000, y: 4000, expect: [20, 20] },
-    {
-      name: "a negative corner off the screen",
-      x: -900,
-      y: 10,
-      expect: [20, 20],
-    },
+    { name: "a negative corner off the screen", x: -900, y: 10, expect: [20, 20] },
     // On the screen, but with nearly all of the window beyond its far edges: moved in until
     // half of it shows.
     {
@@ -251,27 +176,12 @@ test("start-up restore of the saved corner", async (t) => {
     // Saved in physical pixels, placed in logical ones: the same physical corner comes back.
     // (At scale 2 the screen is 640 × 400 logical pixels, so a corner lower than 90 of them
     // would leave less than half of the 620-high window on it.)
-    {
-      name: "a corner saved at scale 2",
-      x: 600,
-      y: 100,
-      expect: [600, 100],
-      scale: 2,
-    },
+    { name: "a corner saved at scale 2", x: 600, y: 100, expect: [600, 100], scale: 2 },
   ];
   for (const c of cases) {
     await t.test(c.name, async (st) => {
-      await env.writeConfig({
-        ...DEFAULT_RECORD,
-        window_x: c.x,
-        window_y: c.y,
-      });
-      const app = await launch(
-        st,
-        env,
-        [],
-        c.scale ? { GDK_SCALE: String(c.scale) } : {},
-      );
+      await env.writeConfig({ ...DEFAULT_RECORD, window_x: c.x, window_y: c.y });
+      const app = await launch(st, env, [], c.scale ? { GDK_SCALE: String(c.scale) } : {});
       const g = await waitFor("the window mapped", async () => {
         const now = await geometryOf(env, app);
         return now.mapped && now;
@@ -328,21 +238,11 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     const clickQuit = await env.trayClicker("Quit");
     const watcher = await env.watchGeometry(app.window.id);
     // Its timer runs from here, through the tray click, the restore and Quit.
-    const destroyed = watcher.next(
-      "the window destroyed",
-      (e) => e.destroyed,
-      60000,
-    );
-    const lifted = watcher.next(
-      "the restore under way",
-      (e) => e.hints?.[1][0] === 0,
-    );
+    const destroyed = watcher.next("the window destroyed", (e) => e.destroyed, 60000);
+    const lifted = watcher.next("the restore under way", (e) => e.hints?.[1][0] === 0);
     await env.clickTray("Mini Mode");
     await lifted;
-    assert.deepEqual(await quit(env, app, clickQuit), {
-      code: 0,
-      signal: null,
-    });
+    assert.deepEqual(await quit(env, app, clickQuit), { code: 0, signal: null });
     await destroyed;
     quitDuringRestore = !watcher.events.some(
       (e) => e.configure?.[0] === CENTRED.x && e.configure?.[1] === CENTRED.y,
@@ -357,9 +257,7 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
   const tray = await env.startXEmbedTray();
   t.after(() => tray.stop());
   const app = await launch(t, env);
-  const icon = await waitFor("the icon in the tray", () =>
-    env.embeddedTrayIcon(),
-  );
+  const icon = await waitFor("the icon in the tray", () => env.embeddedTrayIcon());
   for (const button of [1, 3]) {
     await hide(env, app);
     await env.xdotool(
@@ -369,22 +267,13 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
       "click",
       button,
     );
-    await waitFor(
-      `shown by button ${button}`,
-      async () => (await geometryOf(env, app)).mapped,
-    );
-    await waitFor(
-      "focused",
-      async () => (await env.focusedWindow()) === app.window.id,
-    );
+    await waitFor(`shown by button ${button}`, async () => (await geometryOf(env, app)).mapped);
+    await waitFor("focused", async () => (await env.focusedWindow()) === app.window.id);
     await waitFor("the menu", async () =>
       (await env.openMenus()).some((m) => m.width > 50 && m.height > 50),
     );
     await env.xdotool("key", "Escape");
-    await waitFor(
-      "the menu closed",
-      async () => (await env.openMenus()).length === 0,
-    );
+    await waitFor("the menu closed", async () => (await env.openMenus()).length === 0);
   }
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 });
@@ -392,11 +281,7 @@ test("XEmbed tray (no StatusNotifier host): a left or right click shows and focu
 // The OpenGL driver's files mapped into a process.
 async function glDriversIn(pid) {
   const maps = await readFile(`/proc/${pid}/maps`, "utf8");
-  return [
-    ...new Set(
-      maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? [],
-    ),
-  ];
+  return [...new Set(maps.match(/\S*(?:_dri\.so|libGLX_mesa|libEGL_mesa|libLLVM)\S*/g) ?? [])];
 }
 
 // A start with Mesa forced onto its software renderer, whatever the machine has, once the page
@@ -419,8 +304,7 @@ test("a start draws as the renderer the last start found says, and a stale answe
   const env = await environment(t);
   await env.writeConfig({ ...DEFAULT_RECORD });
   const memo = join(env.vars.XDG_CACHE_HOME, "tonvela", "gl-renderer");
-  const kept = async () =>
-    (await readFile(memo, "utf8")).match(/^renderer (.*)$/m)?.[1];
+  const kept = async () => (await readFile(memo, "utf8")).match(/^renderer (.*)$/m)?.[1];
 
   // The first start has nothing kept: it asks the driver and keeps the answer.
   let app = await softwareGlStart(t, env);
@@ -429,18 +313,10 @@ test("a start draws as the renderer the last start found says, and a stale answe
 
   // As if the machine had had a GPU at the last start: the next start draws through OpenGL
   // at once (the toolkit loads the driver for it), and the probe puts the answer right.
-  await writeFile(
-    memo,
-    (await readFile(memo, "utf8")).replace(
-      /^renderer .*$/m,
-      "renderer Stand-in GPU",
-    ),
-  );
+  await writeFile(memo, (await readFile(memo, "utf8")).replace(/^renderer .*$/m, "renderer Stand-in GPU"));
   app = await softwareGlStart(t, env);
   assert.notDeepEqual(await glDriversIn(app.pid), []);
-  await waitFor("the kept answer put right", async () =>
-    /^llvmpipe/.test(await kept()),
-  );
+  await waitFor("the kept answer put right", async () => /^llvmpipe/.test(await kept()));
   assert.deepEqual(await quit(env, app), { code: 0, signal: null });
 
   app = await softwareGlStart(t, env);
@@ -498,19 +374,12 @@ test("a page that crashes again within ten seconds of its restart is left alone,
     });
     within = performance.now() - firstKill < 10000;
     if (within) {
-      assert.deepEqual(
-        await webProcesses(app),
-        [],
-        "no page process started again",
-      );
+      assert.deepEqual(await webProcesses(app), [], "no page process started again");
       // The tray still works: the window hides and shows, and Quit ends the program.
       await redraw(env, app);
       assert.deepEqual(await webProcesses(app), []);
     }
     assert.deepEqual(await quit(env, app), { code: 0, signal: null });
   }
-  assert.ok(
-    within,
-    "the second crash never came within ten seconds of the restart",
-  );
+  assert.ok(within, "the second crash never came within ten seconds of the restart");
 });
