@@ -212,6 +212,7 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     const app = await launch(t, env);
     await pageDrawn(env, app);
     await hide(env, app);
+    const recorded = await env.readConfig();
 
     await env.clickTray("Mini Mode");
     await waitFor("the mini bar", async () => {
@@ -228,10 +229,10 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
       ],
     );
     assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"));
-    // The bar's corner is not the main window's place: nothing is recorded. (The tray's answer
-    // comes from the main loop, after the window events that came before it.)
+    // The bar's corner is not the main window's place: the close's record stays. (The tray's
+    // answer comes from the main loop, after the window events that came before it.)
     await env.trayMenu();
-    assert.equal((await env.readConfig())?.window_x ?? null, null);
+    assert.deepEqual(await env.readConfig(), recorded);
 
     // Leave, and quit as soon as the restore has begun: the X server reports its second step,
     // which lifts the bar's size limits, as it happens.
