@@ -92,9 +92,6 @@ gboolean run_restore_timers(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// The page's base colour (#080c14), which opaque windows show where the page draws nothing.
-constexpr GdkRGBA kPageBase{8 / 255.0, 12 / 255.0, 20 / 255.0, 1.0};
-
 // The toolkit gives a monitor's bounds in its logical pixels; saved corners and the mini-mode
 // arithmetic are in the desktop's physical ones.
 Monitor in_physical_pixels(GdkMonitor* monitor) {
@@ -138,15 +135,24 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
       settings, rendering == WebRendering::accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (see_through) {
+    // The page is told what may show through where it draws nothing (its theme's token), and
+    // the view under it is left clear.
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        ":root { --window-see-through: transparent; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
       content, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
-  // Under the page: nothing where the window is see-through, else the page's own base colour
-  // (the page leaves it to the view around the mini bar).
-  const GdkRGBA under_page = see_through ? GdkRGBA{0, 0, 0, 0} : kPageBase;
-  webkit_web_view_set_background_color(view_, &under_page);
+  if (see_through) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
 
   if (g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this) == 0) {
     throw std::runtime_error("cannot register the web view's permission handler");
