@@ -67,7 +67,11 @@ function writeSet(dir, name, { fontDirs, extraRules = [] }) {
     if (f.endsWith(".conf") && !USER_RULES.test(f))
       fs.symlinkSync(fs.realpathSync(path.join(SYSTEM_RULES, f)), path.join(rules, f));
   }
-  for (const [f, target] of extraRules) fs.symlinkSync(target, path.join(rules, f));
+  // Where the machine has the package installed too (openbox brings it in), its rules are
+  // among the system's already.
+  for (const [f, target] of extraRules) {
+    if (!fs.readdirSync(rules).includes(f)) fs.symlinkSync(target, path.join(rules, f));
+  }
   const conf = path.join(base, "fonts.conf");
   fs.writeFileSync(
     conf,
