@@ -85,26 +85,41 @@ const MiniControls = memo(function MiniControls({
   const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
-  const button = (kind: "stop" | "go", label: string, action: () => void, icon: ReactElement) => (
+  // The buttons' tooltips are the page's own, drawn from the state of this moment. The web
+  // view's native tooltip keeps the text it read when the pointer last moved, so a start that
+  // came while the pointer rested on the button left "Start" showing on the Stop button.
+  const [hovered, setHovered] = useState<number | null>(null);
+  const labels = [
+    isActive ? t("app.stop") : t("app.start"),
+    ...(isActive ? [isPaused ? t("app.resume") : t("app.pause")] : []),
+  ];
+  const button = (slot: number, kind: "stop" | "go", action: () => void, icon: ReactElement) => (
     <button
       type="button"
       className={`mini-bar__btn mini-bar__btn--${kind}`}
-      title={label}
-      aria-label={label}
+      // Empty, so that the bar's own tooltip does not show over the button.
+      title=""
+      aria-label={labels[slot]}
       onClick={own(action)}
+      onPointerEnter={() => setHovered(slot)}
+      onPointerLeave={() => setHovered(null)}
     >
       {icon}
     </button>
   );
+  const hint = hovered === null ? undefined : labels[hovered];
   return (
     <>
-      {isActive
-        ? button("stop", t("app.stop"), onStop, <StopIcon />)
-        : button("go", t("app.start"), onStart, <PlayIcon />)}
+      {isActive ? button(0, "stop", onStop, <StopIcon />) : button(0, "go", onStart, <PlayIcon />)}
       {isActive &&
         (isPaused
-          ? button("go", t("app.resume"), onResume, <PlayIcon />)
-          : button("go", t("app.pause"), onPause, <PauseIcon />))}
+          ? button(1, "go", onResume, <PlayIcon />)
+          : button(1, "go", onPause, <PauseIcon />))}
+      {hint !== undefined && (
+        <span key={hovered} className="mini-bar__hint" role="tooltip" data-testid="mini-hint">
+          {hint}
+        </span>
+      )}
     </>
   );
 });

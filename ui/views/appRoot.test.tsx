@@ -638,11 +638,11 @@ describe("monitoring from the bar and the global toggle", () => {
   it("a stop in the bar keeps the summary for the main view; Start there begins at once", async () => {
     const { monitor } = await mount();
     await press("Escape");
-    fireEvent.click(screen.getByTitle("Start"));
+    fireEvent.click(screen.getByRole("button", { name: "Start" }));
     await settle();
     expect(monitor.calls).toEqual(["start default"]);
     await tick(4);
-    fireEvent.click(screen.getByTitle("Stop"));
+    fireEvent.click(screen.getByRole("button", { name: "Stop" }));
     await settle();
     expect(shown.summary()).toBe(false);
     expect(localStorage.getItem(HISTORY_KEY)).toBeNull(); // stored when it shows
@@ -655,7 +655,7 @@ describe("monitoring from the bar and the global toggle", () => {
     const { monitor } = await mount();
     await press("Escape");
     monitor.refuseNext();
-    fireEvent.click(screen.getByTitle("Start"));
+    fireEvent.click(screen.getByRole("button", { name: "Start" }));
     await settle();
     expect(screen.queryByText(MIC_ERROR)).toBeNull();
     await press("Escape");
