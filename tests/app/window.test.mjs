@@ -215,11 +215,12 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     const recorded = await env.readConfig();
 
     await env.clickTray("Mini Mode");
-    await waitFor("the mini bar", async () => {
-      const g = placed(await geometryOf(env, app));
-      return JSON.stringify(g) === JSON.stringify(BAR) && g;
+    // One read for place, size and hints: a second read may come after the recommendation row
+    // has made the bar taller, a second after it showed.
+    const g = await waitFor("the mini bar", async () => {
+      const now = await geometryOf(env, app);
+      return JSON.stringify(placed(now)) === JSON.stringify(BAR) && now;
     });
-    const g = await geometryOf(env, app);
     assert.equal(g.motif_decorations, 0, "the bar has no decorations");
     assert.deepEqual(
       [g.min, g.max],
