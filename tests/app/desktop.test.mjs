@@ -3,15 +3,16 @@
 // recorded, and the mini bar's see-through corners where a compositing manager runs.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { BIN, SCREEN, envForTest, launchWithDriver, pageDrawn, waitFor } from "./harness.mjs";
+import {
+  BIN,
+  DEFAULT_RECORD,
+  SCREEN,
+  envForTest,
+  launchWithDriver,
+  pageDrawn,
+  waitFor,
+} from "./harness.mjs";
 
-const DEFAULT_RECORD = {
-  threshold: 70,
-  selected_mic: "default",
-  mini_mode_default: false,
-  sound_alerts: false,
-  mini_position: "top-right",
-};
 // The mini bar's outer corner at the top-right of the screen; undecorated, so the window's own.
 const BAR = { x: SCREEN.width - 280 - 16, y: 16 };
 // The page's base colour, which the bar's corners showed over whatever lay under the window.

@@ -23,6 +23,14 @@ const DISPLAY_OVERRIDE = process.env.TONVELA_TEST_DISPLAY
   ? Number(process.env.TONVELA_TEST_DISPLAY)
   : undefined;
 export const SCREEN = { width: 1280, height: 800 };
+// The settings file's default record, without a window position.
+export const DEFAULT_RECORD = Object.freeze({
+  threshold: 70,
+  selected_mic: "default",
+  mini_mode_default: false,
+  sound_alerts: false,
+  mini_position: "top-right",
+});
 
 // The virtual microphone hands the page a played tone at half its amplitude (a mono file through
 // the stereo null sink and its monitor): the page's analyser bytes for a tone played at 0.25

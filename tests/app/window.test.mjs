@@ -7,17 +7,10 @@ import { access, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { BIN, SCREEN, envForTest, pageDrawn, waitFor } from "./harness.mjs";
+import { BIN, DEFAULT_RECORD, SCREEN, envForTest, pageDrawn, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
-const DEFAULT_RECORD = {
-  threshold: 70,
-  selected_mic: "default",
-  mini_mode_default: false,
-  sound_alerts: false,
-  mini_position: "top-right",
-};
 const BAR = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
 const CENTRED = { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2 };
 // What GTK's default theme paints where the web view draws nothing: the view has no page.
