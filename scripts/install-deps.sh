@@ -22,6 +22,7 @@ PKGS=(
   chromium
   # real application layer
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils webkit2gtk-driver xdotool x11-utils python3-xlib trayer xclip
+  openbox xcompmgr locales
   python3-gi gir1.2-glib-2.0
   sox espeak-ng fonts-dejavu-core at-spi2-core
   # accessibility tree of the running program
@@ -36,6 +37,12 @@ PKGS=(
 if ! command -v node >/dev/null 2>&1; then PKGS+=(nodejs npm); fi
 
 install_missing "${PKGS[@]}"
+
+# A Spanish locale, for the real program in Spanish (its decimal comma).
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+  sudo=""; if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo localedef -i es_ES -f UTF-8 es_ES.UTF-8
+fi
 
 if [ -f ui/package-lock.json ]; then
   (cd ui && npm ci --no-audit --no-fund)

@@ -264,6 +264,25 @@ void on_activate(GApplication* app, gpointer data) {
   }
 }
 
+// The web view draws the bundled colour icons through code that reads decimal numbers by the
+// process's number format: under a language that writes a decimal comma (Spanish) they came
+// out as grey shapes. Numbers are therefore read the C way, in this process and in the web
+// view's processes, which inherit the environment; every other part of the locale (texts,
+// dates, the page's language) stays the user's.
+void keep_numbers_plain() {
+  if (const char* all = g_getenv("LC_ALL"); all && *all) {
+    // LC_ALL would override LC_NUMERIC: each category takes its value instead.
+    const std::string value = all;
+    for (const char* category :
+         {"LC_CTYPE", "LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_TIME", "LC_PAPER", "LC_NAME",
+          "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+      g_setenv(category, value.c_str(), TRUE);
+    }
+    g_unsetenv("LC_ALL");
+  }
+  g_setenv("LC_NUMERIC", "C", TRUE);
+}
+
 void reap(GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }
 
 // The web view's helper processes of the run before a relaunch are children of this process
@@ -304,6 +323,7 @@ int main(int argc, char** argv) {
   g_set_prgname(kProgramName);
   choose_rendering(program);
   tonvela::gtk::tune_process(program.rendering);
+  keep_numbers_plain();
   // Wayland forbids placing windows; XWayland allows it.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return fatal("no X11 display could be opened");

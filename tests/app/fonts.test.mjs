@@ -10,6 +10,8 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { crc32, deflateSync } from "node:zlib";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { privateFontSets } from "../../ui/e2e/privateFonts.mjs";
 import { envForTest, launchWithDriver, waitFor } from "./harness.mjs";
 
@@ -185,36 +187,56 @@ test("with the URW fonts installed, every monospace text is drawn in the bundled
   await changed('"Fira Code"', true);
 });
 
-test("on a machine without an emoji font, the recommendation icon is drawn from the bundled face", async (t) => {
-  const env = await envForTest(t, { display: 47 });
-  const sets = await privateFontSets(join(env.dir, "fonts"));
-  env.vars.FONTCONFIG_FILE = sets.dejavu.conf;
-  const { driver, window: win } = await launchWithDriver(env, 4947);
-  // The face is fetched only when an icon is first drawn with it.
-  await waitFor("the icon face loaded", () =>
-    driver.execute(`
-      return document.querySelector(".sponsor-card__icon") !== null &&
-        [...document.fonts].some(
-          (f) => f.family.replace(/"/g, "") === "Tonvela Icons" && f.status === "loaded");`),
-  );
-  const rect = await driver.execute(`
-    const r = document.querySelector(".sponsor-card__icon").getBoundingClientRect();
-    return { x: r.x, y: r.y, width: r.width, height: r.height, innerHeight };`);
-  assert.ok(rect.y + rect.height <= rect.innerHeight, "the icon is within the window");
-  // An empty box in the text's grey has no colour; the picture (a mortarboard with a yellow
-  // tassel) has. Read until two reads agree, as the last frames may still be on their way.
-  let previous = null;
-  const colourful = await waitFor("the icon drawn and settled", async () => {
-    const pixels = crop(await grab(env, win.id), rect);
-    const settled = previous?.equals(pixels);
-    previous = pixels;
-    if (!settled) return null;
-    let n = 0;
-    for (let i = 0; i + 2 < pixels.length; i += 3) {
-      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-      if (Math.max(r, g, b) - Math.min(r, g, b) > 80) n++;
-    }
-    return { n };
-  });
-  assert.ok(colourful.n >= 10, `${colourful.n} coloured pixels in the icon`);
+// In Spanish the desktop writes numbers with a decimal comma; the icons drew as grey shapes
+// there until the program read numbers the C way.
+const LANGUAGES = [
+  { name: "English", vars: {}, skip: "Skip Setup" },
+  { name: "Spanish", vars: { LC_ALL: "es_ES.UTF-8" }, skip: "Omitir Configuración" },
+];
+
+test("on a machine without an emoji font, the recommendation icon is drawn from the bundled face, in English and in Spanish", async (t) => {
+  const { stdout: locales } = await promisify(execFile)("locale", ["-a"]);
+  for (const language of LANGUAGES) {
+    await t.test(language.name, async (st) => {
+      if (language.vars.LC_ALL && !/^es_ES\.utf-?8$/im.test(locales)) {
+        st.skip("no es_ES.UTF-8 locale on this machine (scripts/install-deps.sh makes it)");
+        return;
+      }
+      const env = await envForTest(st, { display: 47 });
+      const sets = await privateFontSets(join(env.dir, "fonts"));
+      Object.assign(env.vars, { FONTCONFIG_FILE: sets.dejavu.conf }, language.vars);
+      const { driver, window: win } = await launchWithDriver(env, 4947, { wizard: true });
+      const skip = `[...document.querySelectorAll("button")].find((b) => b.textContent === ${JSON.stringify(language.skip)})`;
+      await waitFor("the wizard in the language", () => driver.execute(`return Boolean(${skip})`));
+      await driver.execute(`${skip}.click()`);
+      // The face is fetched only when an icon is first drawn with it.
+      await waitFor("the icon face loaded", () =>
+        driver.execute(`
+          return document.querySelector(".sponsor-card__icon") !== null &&
+            [...document.fonts].some(
+              (f) => f.family.replace(/"/g, "") === "Tonvela Icons" && f.status === "loaded");`),
+      );
+      const rect = await driver.execute(`
+        const r = document.querySelector(".sponsor-card__icon").getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height, innerHeight };`);
+      assert.ok(rect.y + rect.height <= rect.innerHeight, "the icon is within the window");
+      // An empty box or a grey shape in the text's grey has no colour; the picture (a
+      // mortarboard with a yellow tassel) has. Read until two reads agree, as the last frames
+      // may still be on their way.
+      let previous = null;
+      const colourful = await waitFor("the icon drawn and settled", async () => {
+        const pixels = crop(await grab(env, win.id), rect);
+        const settled = previous?.equals(pixels);
+        previous = pixels;
+        if (!settled) return null;
+        let n = 0;
+        for (let i = 0; i + 2 < pixels.length; i += 3) {
+          const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+          if (Math.max(r, g, b) - Math.min(r, g, b) > 80) n++;
+        }
+        return { n };
+      });
+      assert.ok(colourful.n >= 10, `${colourful.n} coloured pixels in the icon`);
+    });
+  }
 });

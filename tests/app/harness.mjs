@@ -24,6 +24,14 @@ const DISPLAY_OVERRIDE = process.env.TONVELA_TEST_DISPLAY
   ? Number(process.env.TONVELA_TEST_DISPLAY)
   : undefined;
 export const SCREEN = { width: 1280, height: 800 };
+// The settings file's default record, without a window position.
+export const DEFAULT_RECORD = Object.freeze({
+  threshold: 70,
+  selected_mic: "default",
+  mini_mode_default: false,
+  sound_alerts: false,
+  mini_position: "top-right",
+});
 
 // The virtual microphone hands the page a played tone at half its amplitude (a mono file through
 // the stereo null sink and its monitor): the page's analyser bytes for a tone played at 0.25
@@ -84,17 +92,21 @@ export class Env {
   // trayHost: "statusnotifier" runs a StatusNotifier watcher, as a desktop with a tray does;
   // null runs none, as stock GNOME (an XEmbed tray, trayer, is started by the tests that use it).
   // accessibility: the program talks to the accessibility bus, as it does under a screen reader.
+  // windowManager: "openbox" runs that window manager on the display, which places, frames and
+  // stacks windows as a desktop does; without one, windows stand exactly where they ask to.
   static async start({
     display,
     audio = false,
     scale,
     trayHost = "statusnotifier",
     accessibility = false,
+    windowManager,
   } = {}) {
     if (!BIN) throw new Error("TONVELA_BIN must name the test build's binary");
     const env = new Env(DISPLAY_OVERRIDE ?? display);
     try {
       await env.#start({ audio, scale, accessibility });
+      if (windowManager) await env.#startWindowManager(windowManager);
       if (trayHost === "statusnotifier") await env.startTrayHost();
     } catch (error) {
       await env.stop();
@@ -163,6 +175,27 @@ export class Env {
     this.vars.DBUS_SESSION_BUS_ADDRESS = address;
 
     if (audio) await this.#startAudio();
+  }
+
+  async #startWindowManager(name) {
+    if (name !== "openbox") throw new Error(`no window manager ${name} in these tests`);
+    // Its own configuration folder is the empty test home: it runs on the system's defaults.
+    const wm = this.spawn("openbox", ["--sm-disable"]);
+    await waitFor("the window manager", async () => {
+      if (wm.exitCode !== null) throw new Error(`openbox ended: ${wm.output}`);
+      return (await this.x11("wm")) === "Openbox";
+    });
+  }
+
+  // A compositing manager (xcompmgr): windows with an alpha channel are then shown blended
+  // over what lies under them. Ready once it holds the screen's compositing selection.
+  async startCompositor() {
+    const compositor = this.spawn("xcompmgr", []);
+    await waitFor("the compositing manager", async () => {
+      if (compositor.exitCode !== null) throw new Error(`xcompmgr ended: ${compositor.output}`);
+      return this.x11("composited");
+    });
+    return { stop: () => stop(compositor) };
   }
 
   async #startAudio() {

@@ -199,12 +199,12 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     "the bar in the top-left corner",
     async () => JSON.stringify(await placed()) === JSON.stringify(BAR_LEFT),
   );
-  await click("the bar's Start", `document.querySelector('.mini-bar__btn[title="Start"]')`);
+  await click("the bar's Start", `document.querySelector('.mini-bar__btn[aria-label="Start"]')`);
   await waitFor("the bar showing speech, with its recommendation row in place", () =>
     page(`(() => {
       const fill = document.querySelector('[data-testid="mini-level"]');
       const row = document.querySelector('[data-testid="mini-row"]');
-      return Boolean(document.querySelector('.mini-bar__btn[title="Stop"]')) &&
+      return Boolean(document.querySelector('.mini-bar__btn[aria-label="Stop"]')) &&
         parseFloat(fill.style.width) > 20 && row !== null && getComputedStyle(row).opacity === "1";
     })()`),
   );
@@ -213,9 +213,9 @@ test("a new user: wizard, a session by keys with speech, its summary, a second o
     page(`document.querySelector('[data-testid="mini-timer"]')?.textContent !==
       ${JSON.stringify(`${Math.floor(both[1].durationSeconds / 60)}:${String(both[1].durationSeconds % 60).padStart(2, "0")}`)}`),
   );
-  await click("the bar's Stop", `document.querySelector('.mini-bar__btn[title="Stop"]')`);
+  await click("the bar's Stop", `document.querySelector('.mini-bar__btn[aria-label="Stop"]')`);
   await waitFor("stopped in the bar", () =>
-    page(`Boolean(document.querySelector('.mini-bar__btn[title="Start"]'))`),
+    page(`Boolean(document.querySelector('.mini-bar__btn[aria-label="Start"]'))`),
   );
   assert.equal(await page(`document.querySelector('[data-testid="session-summary"]')`), null);
   assert.equal((await history()).length, 2, "stored when the summary shows");

@@ -7,17 +7,10 @@ import { access, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { BIN, SCREEN, envForTest, pageDrawn, waitFor } from "./harness.mjs";
+import { BIN, DEFAULT_RECORD, SCREEN, envForTest, pageDrawn, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
-const DEFAULT_RECORD = {
-  threshold: 70,
-  selected_mic: "default",
-  mini_mode_default: false,
-  sound_alerts: false,
-  mini_position: "top-right",
-};
 const BAR = { x: SCREEN.width - 280 - 16, y: 16, width: 280, height: 44, mapped: true };
 const CENTRED = { x: (SCREEN.width - 420) / 2, y: (SCREEN.height - 620) / 2 };
 // What GTK's default theme paints where the web view draws nothing: the view has no page.
@@ -212,13 +205,15 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
     const app = await launch(t, env);
     await pageDrawn(env, app);
     await hide(env, app);
+    const recorded = await env.readConfig();
 
     await env.clickTray("Mini Mode");
-    await waitFor("the mini bar", async () => {
-      const g = placed(await geometryOf(env, app));
-      return JSON.stringify(g) === JSON.stringify(BAR) && g;
+    // One read for place, size and hints: a second read may come after the recommendation row
+    // has made the bar taller, a second after it showed.
+    const g = await waitFor("the mini bar", async () => {
+      const now = await geometryOf(env, app);
+      return JSON.stringify(placed(now)) === JSON.stringify(BAR) && now;
     });
-    const g = await geometryOf(env, app);
     assert.equal(g.motif_decorations, 0, "the bar has no decorations");
     assert.deepEqual(
       [g.min, g.max],
@@ -228,10 +223,10 @@ test("tray Mini Mode runs the page's switch, also while hidden; Quit during the 
       ],
     );
     assert.ok(g.state.includes("_NET_WM_STATE_ABOVE"));
-    await waitFor(
-      "the bar's corner recorded",
-      async () => (await env.readConfig())?.window_x === BAR.x,
-    );
+    // The bar's corner is not the main window's place: the close's record stays. (The tray's
+    // answer comes from the main loop, after the window events that came before it.)
+    await env.trayMenu();
+    assert.deepEqual(await env.readConfig(), recorded);
 
     // Leave, and quit as soon as the restore has begun: the X server reports its second step,
     // which lifts the bar's size limits, as it happens.

@@ -21,17 +21,28 @@ def text_property(d, win, name):
 
 
 def find_main(d, pid):
-    """The top-level window whose role is "main", optionally of the given process."""
+    """The top-level window whose role is "main", optionally of the given process. Under a
+    window manager that frames windows, it is a child of its frame."""
     pid_atom = d.intern_atom("_NET_WM_PID")
-    for win in d.screen().root.query_tree().children:
-        if text_property(d, win, "WM_WINDOW_ROLE") != "main":
-            continue
-        if pid:
-            prop = win.get_full_property(pid_atom, Xatom.CARDINAL)
-            if prop is None or prop.value[0] != pid:
-                continue
-        return win
-    return None
+
+    def search(parent, depth):
+        for win in parent.query_tree().children:
+            if text_property(d, win, "WM_WINDOW_ROLE") == "main":
+                if pid:
+                    prop = win.get_full_property(pid_atom, Xatom.CARDINAL)
+                    if prop is None or prop.value[0] != pid:
+                        continue
+                return win
+            if depth > 0:
+                try:
+                    found = search(win, depth - 1)
+                except error.BadWindow:  # gone while the tree was read
+                    continue
+                if found:
+                    return found
+        return None
+
+    return search(d.screen().root, 2)
 
 
 def atom_names(d, win, name):
@@ -51,6 +62,7 @@ def geometry(d, win):
         "y": -origin.y,
         "width": geo.width,
         "height": geo.height,
+        "depth": geo.depth,
         "state": atom_names(d, win, "_NET_WM_STATE"),
         "protocols": atom_names(d, win, "WM_PROTOCOLS"),
         "motif_decorations": motif_decorations(d, win),
@@ -338,6 +350,18 @@ def main():
             return None
 
         print(json.dumps(walk(d.screen().root)))
+    elif command == "wm":
+        # The running window manager's name, as it announces itself (EWMH), or null.
+        root = d.screen().root
+        check = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW)
+        name = None
+        if check is not None:
+            name = text_property(d, d.create_resource_object("window", check.value[0]), "_NET_WM_NAME")
+        print(json.dumps(name))
+    elif command == "composited":
+        # Whether a compositing manager runs: it owns the screen's compositing selection.
+        owner = d.get_selection_owner(d.intern_atom("_NET_WM_CM_S0"))
+        print(json.dumps(owner != X.NONE and owner.id != 0))
     elif command == "trayowner":
         # Whether an XEmbed tray runs: it owns the system tray selection of the screen.
         owner = d.get_selection_owner(d.intern_atom("_NET_SYSTEM_TRAY_S0"))

@@ -198,11 +198,38 @@ describe("a stop while a panel is open", () => {
       assert.equal(await holdsFocus(settings), true);
     }
     assert.equal(await holdsFocus(summary), false);
-    await settings.getByRole("button", { name: "×" }).click();
+    await settings.getByRole("button", { name: "Close" }).click();
     await settings.waitFor({ state: "detached" });
     assert.equal(await summary.evaluate((el) => document.activeElement === el), true);
     await page.keyboard.press("Tab");
     assert.equal(await holdsFocus(summary), true);
+    assert.deepEqual(page.pageErrors, []);
+  });
+});
+
+describe("the window's width", () => {
+  it("the meters use the column's width, which stops growing where the bars do", async () => {
+    const page = await openPage(browser, server.url);
+    const measure = () =>
+      page.evaluate(() => {
+        const width = (selector) => document.querySelector(selector).getBoundingClientRect().width;
+        return {
+          bars: width(".bar-meter"),
+          trace: width(".level-trace__box"),
+          slider: width("input[type=range]"),
+        };
+      });
+    for (const width of [420, 476, 1200]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => r(true))));
+      const m = await measure();
+      // 30 bars of at most 12 px, 2 px apart, in 12 px of inner spacing and a 1 px border: a
+      // wider meter would only add empty space on both sides of the bars.
+      const expected = Math.min(width - 32, 444);
+      assert.ok(Math.abs(m.bars - expected) < 1, `${width}: bar meter ${m.bars}, not ${expected}`);
+      assert.ok(Math.abs(m.trace - (expected - 8)) < 1, `${width}: trace ${m.trace}`);
+      assert.ok(m.slider <= expected, `${width}: slider ${m.slider}`);
+    }
     assert.deepEqual(page.pageErrors, []);
   });
 });

@@ -30,7 +30,7 @@ export const BUILTIN_FEED: SponsorFeed = {
     {
       id: "nih-nidcd-voice",
       brand: "NIDCD",
-      title: "NIDCD — voice, speech and language health",
+      title: "Voice, speech and language health",
       description:
         "Plain-language guidance from the U.S. National Institute on Deafness and Other Communication Disorders on taking care of your voice.",
       url: "https://www.nidcd.nih.gov/health/taking-care-your-voice",
@@ -42,7 +42,7 @@ export const BUILTIN_FEED: SponsorFeed = {
     {
       id: "nhs-laryngitis",
       brand: "NHS",
-      title: "NHS — laryngitis and a hoarse voice",
+      title: "Laryngitis and a hoarse voice",
       description:
         "The UK National Health Service on what strains the voice, how to rest it and when to see a doctor.",
       url: "https://www.nhs.uk/conditions/laryngitis/",

@@ -143,6 +143,17 @@ describe("sponsorIcon", () => {
   });
 });
 
+describe("the built-in feed", () => {
+  // The mini bar's row reads "brand — title" and the card shows the brand above the title: a
+  // title that names its brand again reads it twice.
+  it("no title repeats its sponsor's brand", () => {
+    const repeated = BUILTIN_FEED.sponsors.filter((s) =>
+      s.title.toLowerCase().includes(s.brand.toLowerCase()),
+    );
+    expect(repeated.map((s) => s.title)).toEqual([]);
+  });
+});
+
 describe("loadSponsorFeed", () => {
   const cache = (ageMinutes: number, sponsors: unknown[] = [sponsor("cached")]) =>
     localStorage.setItem(

@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from "react";
 import i18next from "i18next";
+import { useStore } from "zustand";
 import { invokeHost } from "../bridge/invokeHost";
 import type { SponsorFeed } from "../sponsors/feed";
 import { SponsorRotation } from "../sponsors/rotation";
@@ -31,6 +32,7 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
   const [rotation] = useState(() => new SponsorRotation(services.loadFeed, { autoload: false }));
   const isCalibrated = useMonitor((s) => s.isCalibrated);
   const isMiniMode = useMonitor((s) => s.isMiniMode);
+  const warmup = useStore(controller.view, (v) => v.warmup);
 
   // The start-up steps run after the first frame, in the order of these effects, each started
   // without waiting for the one before: the feed, the saved settings, the update check, the
@@ -65,19 +67,23 @@ export function AppRoot({ services = {} }: { services?: AppServices }) {
     window.__toggleMiniMode = controller.switchMiniMode;
   });
 
-  // The wizard sets the calibrated flag itself; it covers everything, mini mode included.
+  // Mini mode, asked for by the tray, a shortcut, Escape or the saved default, shows the working
+  // bar even before the wizard has ended: the wizard's first screen squeezed into the bar's
+  // strip could not be used. Leaving the bar brings the wizard back, as calibration is still to
+  // do. The wizard sets the calibrated flag itself.
   let view;
-  if (!isCalibrated) view = <CalibrationWizard />;
-  else if (isMiniMode) {
+  if (isMiniMode) {
     view = (
       <MiniBar
         onStart={controller.start}
         onStop={controller.stop}
         onPause={controller.pause}
         onResume={controller.resume}
+        warmup={warmup}
       />
     );
-  } else view = <MainView controller={controller} rotation={rotation} update={update} />;
+  } else if (!isCalibrated) view = <CalibrationWizard />;
+  else view = <MainView controller={controller} rotation={rotation} update={update} />;
   return (
     <>
       {view}

@@ -182,6 +182,7 @@ const LimitLabel = memo(function LimitLabel({ figures }: { figures: GaugeFigures
       className="level-gauge__limit"
       x={figures.limitLabel.x}
       y={figures.limitLabel.y}
+      transform={`rotate(${figures.limitLabelTurn.toFixed(2)} ${figures.limitLabel.x.toFixed(2)} ${figures.limitLabel.y.toFixed(2)})`}
       textAnchor="middle"
       dominantBaseline="central"
     >

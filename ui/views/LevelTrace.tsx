@@ -48,8 +48,8 @@ class TraceCanvas {
   private table: ZoneTable | null = null;
   private threshold = 0;
   private label = "";
-  // The label under the lines, written once per size, limit and text and copied: text stretched
-  // like the drawing cannot use the glyphs cached for plain text, and costs a lot to write anew.
+  // The label under the lines, written once per size, limit and text and copied: writing text
+  // costs a lot more than copying its picture.
   private labelPicture: { key: string; source: CanvasImageSource } | null = null;
   private history: readonly number[] = NO_HISTORY;
   private zone: Zone | null = null;
@@ -132,12 +132,19 @@ class TraceCanvas {
     const made = offscreenCanvas(width, height);
     if (!made) return null;
     const { pen } = made;
-    pen.setTransform(width / TRACE_WIDTH, 0, 0, height / TRACE_HEIGHT, 0, 0);
+    // Placed in the drawing's units, but written at the screen's own scale on both axes: text
+    // stretched with the drawing grew wide and flat in a wide window.
+    const dpr = width / this.width;
+    pen.setTransform(dpr, 0, 0, dpr, 0, 0);
     pen.font = this.labelFont;
     pen.fillStyle = this.palette.limit;
     pen.globalAlpha = LABEL_ALPHA;
     pen.textAlign = "end";
-    pen.fillText(this.label, TRACE_WIDTH - 4, traceY(this.threshold) - 3);
+    pen.fillText(
+      this.label,
+      ((TRACE_WIDTH - 4) / TRACE_WIDTH) * this.width,
+      ((traceY(this.threshold) - 3) / TRACE_HEIGHT) * this.height,
+    );
     this.labelPicture = { key, source: made.source };
     return made.source;
   }

@@ -34,6 +34,7 @@ import {
   stripGlow,
 } from "./miniBarLook";
 import { MiniRowTimer } from "./miniRowTimer";
+import { MiniWarmup } from "./MiniWarmup";
 import { useOwnClick } from "./pressOrigin";
 import { openSponsor, useSponsorRotation } from "./SponsorCard";
 import { subscribeViews, useMonitor, viewState } from "./useMonitor";
@@ -45,6 +46,8 @@ export interface MiniBarProps {
   onStop(): void;
   onPause(): void;
   onResume(): void;
+  /** The warm-up before a start is open: the bar shows it, and a start follows its end. */
+  warmup?: boolean;
 }
 
 // ---- Icons (10 × 10, drawn in the button's colour) -----------------------------------------
@@ -85,26 +88,41 @@ const MiniControls = memo(function MiniControls({
   const { t } = useTranslation();
   const isActive = useMonitor((s) => s.isActive);
   const isPaused = useMonitor((s) => s.isPaused);
-  const button = (kind: "stop" | "go", label: string, action: () => void, icon: ReactElement) => (
+  // The buttons' tooltips are the page's own, drawn from the state of this moment. The web
+  // view's native tooltip keeps the text it read when the pointer last moved, so a start that
+  // came while the pointer rested on the button left "Start" showing on the Stop button.
+  const [hovered, setHovered] = useState<number | null>(null);
+  const labels = [
+    isActive ? t("app.stop") : t("app.start"),
+    ...(isActive ? [isPaused ? t("app.resume") : t("app.pause")] : []),
+  ];
+  const button = (slot: number, kind: "stop" | "go", action: () => void, icon: ReactElement) => (
     <button
       type="button"
       className={`mini-bar__btn mini-bar__btn--${kind}`}
-      title={label}
-      aria-label={label}
+      // Empty, so that the bar's own tooltip does not show over the button.
+      title=""
+      aria-label={labels[slot]}
       onClick={own(action)}
+      onPointerEnter={() => setHovered(slot)}
+      onPointerLeave={() => setHovered(null)}
     >
       {icon}
     </button>
   );
+  const hint = hovered === null ? undefined : labels[hovered];
   return (
     <>
-      {isActive
-        ? button("stop", t("app.stop"), onStop, <StopIcon />)
-        : button("go", t("app.start"), onStart, <PlayIcon />)}
+      {isActive ? button(0, "stop", onStop, <StopIcon />) : button(0, "go", onStart, <PlayIcon />)}
       {isActive &&
         (isPaused
-          ? button("go", t("app.resume"), onResume, <PlayIcon />)
-          : button("go", t("app.pause"), onPause, <PauseIcon />))}
+          ? button(1, "go", onResume, <PlayIcon />)
+          : button(1, "go", onPause, <PauseIcon />))}
+      {hint !== undefined && (
+        <span key={hovered} className="mini-bar__hint" role="tooltip" data-testid="mini-hint">
+          {hint}
+        </span>
+      )}
     </>
   );
 });
@@ -114,13 +132,17 @@ const STRIP_EASE_MS = 50;
 /** The bar's border and glow follow a new zone or alert over this long. */
 const BAR_FADE_MS = 150;
 
-/** `label` comes from the bar, so a new level translates nothing. */
-const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }) {
-  const { t } = useTranslation();
+/** `label` and `lostWords` come from the bar, so a new level translates nothing. */
+const MiniLevelStrip = memo(function MiniLevelStrip({
+  label,
+  lostWords,
+}: {
+  label: string;
+  lostWords: string;
+}) {
   const strip = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const m = new MeterValue(strip.current!);
-    const lostWords = t("app.micLost");
     const show = (s: ReturnType<typeof viewState>) =>
       m.set(s.level, s.zone.name, s.micLost ? lostWords : null);
     show(viewState());
@@ -129,7 +151,7 @@ const MiniLevelStrip = memo(function MiniLevelStrip({ label }: { label: string }
       stop();
       m.dispose();
     };
-  }, [t]);
+  }, [lostWords]);
   const target = useMonitor((s) => displayLevel(shownLevel(s)));
   const zoneColor = useMonitor((s) => s.zone.color);
   const width = useEased(target, STRIP_EASE_MS);
@@ -290,19 +312,29 @@ export function MiniBar(props: MiniBarProps) {
     <div className="mini">
       <MiniBarFrame>
         <MiniControls onStart={onStart} onStop={onStop} onPause={onPause} onResume={onResume} />
-        <MiniLevelStrip label={t("a11y.level")} />
+        <MiniLevelStrip label={t("a11y.level")} lostWords={t("app.micLost")} />
         {/* The part of the bar that leaves mini mode is also a button, for the keyboard. */}
         <button
           type="button"
           className="mini-bar__info"
-          aria-labelledby="mini-expand mini-zone mini-timer"
+          aria-labelledby={
+            props.warmup
+              ? "mini-expand mini-warmup mini-warmup-time"
+              : "mini-expand mini-zone mini-timer"
+          }
           onClick={own(leaveMiniMode)}
         >
           <span id="mini-expand" hidden>
             {t("a11y.expand")}
           </span>
-          <MiniZoneBadge />
-          <MiniTimer />
+          {props.warmup ? (
+            <MiniWarmup onDone={onStart} />
+          ) : (
+            <>
+              <MiniZoneBadge />
+              <MiniTimer />
+            </>
+          )}
         </button>
       </MiniBarFrame>
       {rowShown && (

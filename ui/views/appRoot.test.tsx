@@ -96,6 +96,7 @@ const shown = {
   history: () => screen.queryByTestId("history-panel") !== null,
   sponsor: () => document.querySelector(".sponsor-card") !== null,
   wizard: () => screen.queryByText("Welcome to Tonvela") !== null,
+  bar: () => screen.queryByTestId("mini-bar") !== null,
 };
 /** A key press on `target`; true when its default action was suppressed. */
 async function press(key: string, target: Element = document.body) {
@@ -176,13 +177,15 @@ describe("applying the saved settings at start-up", () => {
     expect(sent("save_config")).toEqual([]);
   });
 
-  it("switches the host to the bar at once while the wizard still covers the page", async () => {
+  it("switches to the working bar at once, before the wizard has ended; leaving it shows the wizard", async () => {
     answers.get_config = () =>
       Promise.resolve({ threshold: 70, mini_mode_default: true, mini_position: "top-left" });
     await mount({ isCalibrated: false });
     expect(sent("set_mini_mode")).toEqual([{ active: true, position: "top-left" }]);
     expect(monitorStore.getState().isMiniMode).toBe(true);
-    expect(shown.wizard()).toBe(true);
+    expect([shown.bar(), shown.wizard()]).toEqual([true, false]);
+    await press("Escape");
+    expect([shown.bar(), shown.wizard()]).toEqual([false, true]);
   });
 });
 
@@ -351,7 +354,7 @@ describe("a lost microphone in the main view", () => {
     await tick(2);
     act(() => monitorStore.setState({ effectiveTier: 3 }));
     act(() => monitorStore.getState().setMicLost(true));
-    expect(screen.getByRole("status").textContent).toBe(
+    expect(screen.getByTestId("mic-notice").textContent).toBe(
       "Microphone lost — waiting for it to come back",
     );
     expect(screen.getByTestId("live-level").textContent).toBe("—");
@@ -363,11 +366,11 @@ describe("a lost microphone in the main view", () => {
       monitorStore.getState().setMicInUse("USB headset");
       monitorStore.getState().setMicLost(false);
     });
-    expect(screen.getByRole("status").textContent).toBe("Now using USB headset");
+    expect(screen.getByTestId("mic-notice").textContent).toBe("Now using USB headset");
     expect(screen.getByTestId("live-level").textContent).toBe("90");
     expect(screen.getByTestId("live-zone").textContent).toBe("TOO LOUD");
     await click("Stop");
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.queryByTestId("mic-notice")).toBeNull();
   });
 });
 
@@ -573,13 +576,15 @@ describe("the keys", () => {
     expect(monitor.calls).toEqual(["start default"]);
   });
 
-  it("work while the wizard shows: Escape switches mini mode, Space readies a start", async () => {
+  it("work while the wizard shows: Escape switches to the bar, Space readies a start", async () => {
     const { monitor } = await mount({ isCalibrated: false });
     expect(await press("Escape")).toBe(true);
     expect(sent("set_mini_mode")).toEqual([{ active: true, position: "top-right" }]);
+    expect(shown.bar()).toBe(true);
     await press(" ");
     await press(" ");
     expect(monitor.calls).toEqual(["start default"]);
+    expect(await press("Escape")).toBe(true);
     expect(shown.wizard()).toBe(true);
   });
 
@@ -669,11 +674,11 @@ describe("monitoring from the bar and the global toggle", () => {
   it("a stop in the bar keeps the summary for the main view; Start there begins at once", async () => {
     const { monitor } = await mount();
     await press("Escape");
-    fireEvent.click(screen.getByTitle("Start"));
+    fireEvent.click(screen.getByRole("button", { name: "Start" }));
     await settle();
     expect(monitor.calls).toEqual(["start default"]);
     await tick(4);
-    fireEvent.click(screen.getByTitle("Stop"));
+    fireEvent.click(screen.getByRole("button", { name: "Stop" }));
     await settle();
     expect(shown.summary()).toBe(false);
     expect(localStorage.getItem(HISTORY_KEY)).toBeNull(); // stored when it shows
@@ -686,21 +691,21 @@ describe("monitoring from the bar and the global toggle", () => {
     const { monitor } = await mount();
     await press("Escape");
     monitor.refuseNext();
-    fireEvent.click(screen.getByTitle("Start"));
+    fireEvent.click(screen.getByRole("button", { name: "Start" }));
     await settle();
     expect(screen.queryByText(MIC_ERROR)).toBeNull();
     await press("Escape");
     expect(screen.getByRole("alert").textContent).toBe(MIC_ERROR);
   });
 
-  it("the toggle stops monitoring, or opens the warm-up, and never starts by itself", async () => {
+  it("the toggle opens the warm-up, starts at once while it is open, and stops", async () => {
     const { monitor } = await mount();
     await settle();
     await toggle();
     expect(shown.warmup()).toBe(true);
-    await toggle();
     expect(monitor.calls).toEqual([]);
-    await click("Start");
+    await toggle();
+    expect(monitor.calls).toEqual(["start default"]);
     await tick(2);
     await toggle();
     expect(monitor.calls).toEqual(["start default", "stop"]);
@@ -723,9 +728,51 @@ describe("monitoring from the bar and the global toggle", () => {
     expect(settings.contains(document.activeElement)).toBe(true);
     fireEvent.keyDown(document.activeElement!, { key: "Tab" });
     expect(summary.contains(document.activeElement)).toBe(false);
-    await click("×");
+    await click("Close");
     expect(document.activeElement).toBe(summary);
   });
+
+  it.each([
+    ["a second press", () => toggle()],
+    [
+      "the warm-up's end",
+      () =>
+        act(() => {
+          vi.advanceTimersByTime(16_000);
+        }),
+    ],
+  ])(
+    "in the bar the warm-up shows its breath and the time left, and %s starts",
+    async (_, then) => {
+      vi.useFakeTimers();
+      onTestFinished(() => {
+        vi.useRealTimers();
+      });
+      const { monitor } = await mount();
+      await press("Escape");
+      await toggle();
+      const warmup = () => screen.queryByTestId("mini-warmup");
+      // What the bar shows: its hidden name for the keyboard is not drawn.
+      const info = () =>
+        [...document.querySelectorAll(".mini-bar__info > :not([hidden])")]
+          .map((e) => e.textContent)
+          .join("");
+      expect(info()).toBe("Breathe in0:24");
+      await act(() => {
+        vi.advanceTimersByTime(4_000);
+      });
+      expect(info()).toBe("Breathe out0:20");
+      await act(() => {
+        vi.advanceTimersByTime(4_000);
+      });
+      expect([info(), monitor.calls]).toEqual(["Breathe in0:16", []]);
+      await then();
+      await settle();
+      expect(monitor.calls).toEqual(["start default"]);
+      expect(warmup()).toBeNull();
+      expect(monitorStore.getState().isMiniMode).toBe(true);
+    },
+  );
 });
 
 describe("the crash screen", () => {

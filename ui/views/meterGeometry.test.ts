@@ -65,6 +65,32 @@ describe("gauge geometry", () => {
     expect(at10.limitAngle).toBeCloseTo(221.4, 6);
   });
 
+  it("keeps the limit's label clear of the marker and the track at every limit", () => {
+    // The label's box, as wide as the Spanish LÍMITE in the gauge's 8 px mono with its letter
+    // spacing (a little more), and as tall as its accented capital.
+    const halfWidth = 17;
+    const halfHeight = 5;
+    const marker = 98 + 2.5 / 2; // the marker's outer end, with its round cap
+    for (let threshold = 0; threshold <= 100; threshold++) {
+      const f = figuresAt(threshold);
+      const turn = (f.limitLabelTurn * Math.PI) / 180;
+      const nearest = Math.min(
+        ...[-1, 1].flatMap((sx) =>
+          [-1, 1].map((sy) => {
+            const dx = sx * halfWidth * Math.cos(turn) - sy * halfHeight * Math.sin(turn);
+            const dy = sx * halfWidth * Math.sin(turn) + sy * halfHeight * Math.cos(turn);
+            return Math.hypot(f.limitLabel.x + dx - 110, f.limitLabel.y + dy - 110);
+          }),
+        ),
+      );
+      expect(nearest, `threshold ${threshold}`).toBeGreaterThan(marker);
+      // Never upside down.
+      expect(Math.abs(f.limitLabelTurn), `threshold ${threshold}`).toBeLessThanOrEqual(90);
+    }
+    // Level with the page at the top, as at threshold 70.
+    expect(figuresAt(70).limitLabelTurn).toBeCloseTo(1.8, 6);
+  });
+
   it.each([
     [0, 2],
     [41, 2],

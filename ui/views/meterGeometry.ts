@@ -62,6 +62,8 @@ export interface GaugeFigures {
   limitAngle: number;
   limitLine: Segment;
   limitLabel: Point;
+  /** Degrees the label is turned about its centre: along the arc, never upside down. */
+  limitLabelTurn: number;
 }
 
 const MIN_BAND_SWEEP = 0.5;
@@ -101,7 +103,19 @@ export function gaugeFigures(table: ZoneTable, threshold: number): GaugeFigures 
     limitAngle,
     limitLine: radial(limitAngle, 82, 98),
     limitLabel: polar(limitAngle, 107),
+    limitLabelTurn: labelTurn(limitAngle),
   };
+}
+
+/**
+ * The label runs along the arc, so it reaches no nearer the centre than its own half height
+ * wherever the marker stands. Level with the page, a label on the arc's sides reached across
+ * the marker into the track and was cut by them. In the lower half it is turned the other way
+ * round, to read from left to right.
+ */
+function labelTurn(angle: number): number {
+  const a = ((angle % 360) + 360) % 360;
+  return a > 90 && a < 270 ? a - 180 : a >= 270 ? a - 360 : a;
 }
 
 /** Blur of the level arc's glow: grows with the fill, never below 2. */

@@ -78,6 +78,8 @@ describe("LevelGauge", () => {
     const label = container.querySelector(".level-gauge__limit")!;
     expect(label.textContent).toBe("LIMIT");
     expect(Number(label.getAttribute("x"))).toBeCloseTo(113.36, 2);
+    // Turned along the arc about its own centre.
+    expect(label.getAttribute("transform")).toBe("rotate(1.80 113.36 3.05)");
     const track = recorderOf(canvasOf(container))
       .last()
       .filter((p) => p.alpha === 0.12);
@@ -345,16 +347,22 @@ describe("LevelTrace", () => {
     const { container } = render(<LevelTrace history={history} threshold={70} />);
     const frame = traceFrame(container);
     // The limit's label lies under the lines: a picture of the box's size, copied first, with
-    // the label written right-aligned 3 units above the limit line, stretched like the drawing.
+    // the label written right-aligned 3 units above the limit line, in CSS pixels (not stretched
+    // like the drawing; the cases of other sizes follow).
     const copied = frame[0]!;
     expect(copied.kind).toBe("image");
     expect(copied.image!.rect).toEqual([0, 0, 398, 78]);
     const [label] = recorderOf(copied.image!.source as HTMLCanvasElement).last();
     expect(label).toMatchObject({
       kind: "text",
-      text: { value: "LIMIT", x: 396, y: expect.closeTo(21.6 - 3, 9), align: "end" },
+      text: {
+        value: "LIMIT",
+        x: expect.closeTo((396 / 400) * 398, 9),
+        y: expect.closeTo(((21.6 - 3) / 72) * 78, 9),
+        align: "end",
+      },
       alpha: 0.7,
-      transform: [398 / 400, 0, 0, 78 / 72, 0, 0],
+      transform: [1, 0, 0, 1, 0, 0],
     });
     expect(label!.text!.font).toMatch(/^600 8px/);
     // The drawing's 400 × 72 units stretched over the 398 × 78 px box.
@@ -378,6 +386,27 @@ describe("LevelTrace", () => {
         [1, "rgba(255,23,68,0.02)"],
       ],
     });
+  });
+
+  it.each([
+    ["a wide window", 1198, 78, 1],
+    ["a screen at scale 2", 398, 78, 2],
+  ])("in %s the limit's label keeps its shape", (_, width, height, dpr) => {
+    vi.mocked(
+      Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientWidth")!.get!,
+    ).mockReturnValue(width);
+    vi.stubGlobal("devicePixelRatio", dpr);
+    try {
+      const { container } = render(<LevelTrace history={[10, 40]} threshold={70} />);
+      const copied = traceFrame(container)[0]!;
+      const [label] = recorderOf(copied.image!.source as HTMLCanvasElement).last();
+      // The same scale on both axes, that of the screen's pixels; the place follows the box.
+      expect(label!.transform).toEqual([dpr, 0, 0, dpr, 0, 0]);
+      expect(label!.text!.x).toBeCloseTo((396 / 400) * width, 9);
+      expect(label!.text!.y).toBeCloseTo(((21.6 - 3) / 72) * height, 9);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("keeps its grid and limit, and asks the classifier once per new history", () => {

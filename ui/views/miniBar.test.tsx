@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import i18next from "i18next";
 import "../i18n";
 import { invokeHost } from "../bridge/invokeHost";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
@@ -93,7 +94,7 @@ describe("the recommendation row", () => {
 
     await advance(1); // 1 s
     expect(row()?.dataset.sponsor).toBe("nhs-laryngitis");
-    expect(row()?.textContent).toBe("NHS — NHS — laryngitis and a hoarse voiceVisit×");
+    expect(row()?.textContent).toBe("NHS — Laryngitis and a hoarse voiceVisit×");
     expect(miniCalls()).toEqual([SHOW]);
 
     await advance(14_999); // 15.999 s
@@ -200,9 +201,9 @@ describe("leaving mini mode from the bar", () => {
     async (_case, state, labels, second) => {
       monitorStore.setState(state);
       const { props } = await showBar();
-      // The zone and timer part is the keyboard's way back to the main window.
-      const buttons = screen.getAllByRole("button").filter((b) => b.title !== "");
-      expect(buttons.map((b) => b.getAttribute("title"))).toEqual(labels);
+      // The zone and timer part, the keyboard's way back to the main window, is named by its texts.
+      const buttons = screen.getAllByRole("button").filter((b) => b.hasAttribute("aria-label"));
+      expect(buttons.map((b) => b.getAttribute("aria-label"))).toEqual(labels);
       for (const b of buttons) fireEvent.click(b);
       const ran = Object.entries(props)
         .filter(([, fn]) => fn.mock.calls.length === 1)
@@ -214,6 +215,35 @@ describe("leaving mini mode from the bar", () => {
       expect(miniCalls()).toEqual([]);
     },
   );
+});
+
+describe("the buttons' tooltips", () => {
+  it.each([
+    ["en", ["Start", "Stop", "Pause", "Resume"]],
+    ["es", ["Iniciar", "Detener", "Pausar", "Reanudar"]],
+  ])("follow the state while the pointer rests on the button (%s)", async (language, words) => {
+    await i18next.changeLanguage(language);
+    const [start, stop, pause, resume] = words;
+    await showBar();
+    const hint = () => screen.queryByRole("tooltip")?.textContent;
+    const buttons = () => within(bar()).getAllByRole("button");
+    // The bar's own tooltip does not show over a button; the button's comes from the page.
+    expect(buttons()[0]!.getAttribute("title")).toBe("");
+    fireEvent.pointerEnter(buttons()[0]!);
+    expect(hint()).toBe(start);
+    // The start comes while the pointer rests there: the same button now stops.
+    act(() => monitorStore.getState().setActive(true));
+    expect(hint()).toBe(stop);
+    fireEvent.pointerLeave(buttons()[0]!);
+    expect(hint()).toBeUndefined();
+    fireEvent.pointerEnter(buttons()[1]!);
+    expect(hint()).toBe(pause);
+    act(() => monitorStore.getState().setPaused(true));
+    expect(hint()).toBe(resume);
+    // The stop takes the second button away, and its tooltip with it.
+    act(() => monitorStore.getState().setActive(false));
+    expect(hint()).toBeUndefined();
+  });
 });
 
 describe("the bar's face", () => {

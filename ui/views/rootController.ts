@@ -119,9 +119,13 @@ export class RootController {
 
   readonly chooseMicrophone = (id: string): void => chooseMicrophone(id, this.deps.store);
 
-  /** The global start/stop shortcut: it stops, or opens the warm-up; it never starts by itself. */
+  /**
+   * The global start/stop shortcut: it stops, or opens the warm-up, or, pressed while the
+   * warm-up is open, starts at once, as Space does.
+   */
   readonly toggleShortcut = (): void => {
     if (this.state.isActive) this.stop();
+    else if (this.view.getState().warmup) this.start();
     else this.openWarmup();
   };
 

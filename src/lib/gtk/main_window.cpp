@@ -56,12 +56,14 @@ struct RestorePost {
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
   std::uint64_t expected;
   std::vector<RestoreStep> steps;
+  bool last;
 };
 
 gboolean run_restore_post(gpointer data) {
   auto* post = static_cast<RestorePost*>(data);
   if (post->generation->load() == post->expected) {
     for (const RestoreStep& step : post->steps) apply_restore_step(step, *post->window);
+    if (post->last) post->window->restore_finished();
   }
   delete post;
   return G_SOURCE_REMOVE;
@@ -86,6 +88,7 @@ gboolean run_restore_timers(gpointer data) {
     }
     apply_restore_step(step, *timers->window);
   }
+  if (timers->generation->load() == timers->expected) timers->window->restore_finished();
   delete timers;
   return G_SOURCE_REMOVE;
 }
@@ -119,6 +122,16 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
   gtk_window_set_decorated(window_, d.decorated);
   gtk_window_set_keep_above(window_, d.keep_above);
   set_resizable(d.resizable);
+  // Where the window manager composites, the window is see-through where the page draws
+  // nothing: the mini bar's rounded corners then show what lies under the bar. Elsewhere such
+  // pixels would come out black, so the window stays opaque.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  GdkVisual* see_through =
+      gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+  if (see_through) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), see_through);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);  // no theme background under it
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -131,11 +144,24 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_zoom_text_only(settings, TRUE);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (see_through) {
+    // The page is told what may show through where it draws nothing (its theme's token), and
+    // the view under it is left clear.
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        ":root { --window-see-through: transparent; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, "user-content-manager",
       content, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
+  if (see_through) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
 
   if (g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this) == 0) {
     throw std::runtime_error("cannot register the web view's permission handler");
@@ -169,6 +195,7 @@ void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<dou
     if (*x >= m.x && *x < m.x + m.width && *y >= m.y && *y < m.y + m.height) {
       const Point at = restored_origin(m, *x, *y);
       gtk_window_move(window_, at.x, at.y);
+      place_when_shown_ = std::pair{at.x, at.y};
       last_recorded_ = std::pair{static_cast<int>(std::lround(at.x * m.scale)),
                                  static_cast<int>(std::lround(at.y * m.scale))};
       return;
@@ -194,6 +221,7 @@ void MainWindow::show_initially() {
     last_recorded_ = std::pair{kMainWindow.x * scale, kMainWindow.y * scale};
   }
   gtk_widget_show_all(GTK_WIDGET(window_));
+  move_to_kept_place();
   focus();
 }
 
@@ -218,6 +246,9 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data)
   // A minimised window may be reported at a parking place off every screen; recording it
   // would open the next start out of sight.
   if (self->iconified_ || !gtk_widget_get_visible(GTK_WIDGET(self->window_))) return FALSE;
+  // The bar's corner follows from the saved mini_position; recorded as the main window's, it
+  // would open the next start in the bar's corner.
+  if (self->bar_shaped()) return FALSE;
   const auto corner = self->outer_corner_physical();
   if (corner && corner != self->last_recorded_) self->record_corner(corner->first, corner->second);
   return FALSE;
@@ -231,13 +262,13 @@ gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpo
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
-  if (!self->iconified_) {
+  if (!self->iconified_ && !self->bar_shaped()) {
     if (const auto corner = self->outer_corner_physical()) {
       self->record_corner(corner->first, corner->second);
     }
   }
   if (self->tray_shown_ && self->tray_shown_()) {
-    gtk_widget_hide(GTK_WIDGET(self->window_));
+    self->hide_keeping_place();
   } else {
     // Without a tray icon a hidden window could be brought back only by starting the program
     // again; minimised, it stays in the task list and monitoring goes on.
@@ -246,10 +277,19 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // never destroyed
 }
 
+void MainWindow::hide_keeping_place() {
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    place_when_shown_ = std::pair{x, y};
+  }
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
 void MainWindow::on_tray_lost() {
   if (gtk_widget_get_visible(GTK_WIDGET(window_))) return;
   gtk_window_iconify(window_);
-  gtk_widget_show(GTK_WIDGET(window_));
+  show();
 }
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -443,7 +483,19 @@ std::optional<std::string> MainWindow::move(int x, int y) {
   return std::nullopt;
 }
 
-void MainWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+void MainWindow::show() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_widget_show(GTK_WIDGET(window_));
+  move_to_kept_place();
+}
+
+void MainWindow::move_to_kept_place() {
+  // Asked of the shown window, the move reaches the window manager as a move of its frame, as
+  // a drag does; asked before, it was taken as a placement and came out elsewhere.
+  if (place_when_shown_)
+    gtk_window_move(window_, place_when_shown_->first, place_when_shown_->second);
+  place_when_shown_.reset();
+}
 
 void MainWindow::focus() {
   guint32 time = gtk_get_current_event_time();
@@ -452,6 +504,7 @@ void MainWindow::focus() {
 
 void MainWindow::start_restore(std::vector<RestoreStep> steps) {
   const std::uint64_t generation = ++*restore_generation_;
+  restoring_ = true;
   auto counter = restore_generation_;
   try {
     // The worker only sleeps and posts; every window request runs on the main loop, which
@@ -459,21 +512,21 @@ void MainWindow::start_restore(std::vector<RestoreStep> steps) {
     // post so their order cannot depend on how the loop picks equal-priority sources.
     std::thread worker([this, steps, generation, counter] {
       std::vector<RestoreStep> batch;
-      auto flush = [&] {
-        if (batch.empty()) return;
+      auto flush = [&](bool last) {
+        if (batch.empty() && !last) return;
         g_idle_add(run_restore_post,
-                   new RestorePost{this, counter, generation, std::exchange(batch, {})});
+                   new RestorePost{this, counter, generation, std::exchange(batch, {}), last});
       };
       for (const RestoreStep& step : steps) {
         if (counter->load() != generation) return;
         if (step.kind == RestoreStep::Kind::pause) {
-          flush();
+          flush(false);
           std::this_thread::sleep_for(step.pause);
         } else {
           batch.push_back(step);
         }
       }
-      flush();
+      flush(true);
     });
     worker.detach();  // never joined: Quit must not wait for a restore
   } catch (const std::system_error&) {
@@ -486,6 +539,9 @@ void MainWindow::run_restore_on_main_loop(std::vector<RestoreStep> steps,
   run_restore_timers(new RestoreTimers{this, restore_generation_, generation, std::move(steps)});
 }
 
-void MainWindow::cancel_restore() { ++*restore_generation_; }
+void MainWindow::cancel_restore() {
+  ++*restore_generation_;
+  restoring_ = false;
+}
 
 }  // namespace tonvela::gtk

@@ -60,6 +60,8 @@ class MainWindow final : public WindowPort {
   void focus() override;
   void start_restore(std::vector<RestoreStep> steps) override;
   void cancel_restore() override;
+  // The last step of a restore has run: the window is the main window again.
+  void restore_finished() { restoring_ = false; }
 
  private:
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
@@ -76,6 +78,10 @@ class MainWindow final : public WindowPort {
   // Outer corner in physical pixels, or nothing when GTK cannot tell.
   std::optional<std::pair<int, int>> outer_corner_physical() const;
   void record_corner(int x, int y);
+  // The window has the mini bar's shape, or is on its way back from it: its place then is the
+  // bar's, which is not the main window's to record.
+  bool bar_shaped() const { return limits_.has_value() || restoring_; }
+  void hide_keeping_place();
   // Size hints from the limits, else pinned (not resizable by the user), else the default
   // minimum. A pinned size is the given one, or the current size when none is given.
   void apply_size_hints(int pinned_w = 0, int pinned_h = 0);
@@ -90,6 +96,12 @@ class MainWindow final : public WindowPort {
   std::function<bool()> tray_shown_;
   bool user_resizable_ = true;
   bool iconified_ = false;
+  bool restoring_ = false;
+  // Where the window is to stand once shown (logical pixels): where it was hidden, or the
+  // restored corner at start. A window manager places a window being shown by its own rule
+  // (anew, or kept within the screen); only a move of the shown window puts it exactly there.
+  std::optional<std::pair<int, int>> place_when_shown_;
+  void move_to_kept_place();
   gint64 last_page_restart_ = 0;                      // monotonic microseconds
   std::optional<std::pair<int, int>> last_recorded_;  // physical pixels
   // Shared with restore workers, which may outlive any single command; a newer generation
