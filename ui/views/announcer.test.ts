@@ -25,6 +25,10 @@ function clock() {
         }
       }
     },
+    /** Time passes, but a busy thread has not run the timers that fell due. */
+    late(ms: number) {
+      now += ms;
+    },
     pending: () => timers.size,
   };
 }
@@ -126,6 +130,18 @@ describe("Announcer", () => {
     a.say({ text: "three", alert: false });
     expect(out[2]).not.toBe(out[1]);
     expect(out[2]!.trim()).toBe("three");
+  });
+
+  it("says the latest when a waiting announcement's timer runs late, and never the older after it", () => {
+    const { a, c, out } = make();
+    a.say({ text: "one", alert: false });
+    c.advance(1000);
+    a.say({ text: "two", alert: false });
+    // Its turn has come, but the timer has not run yet when newer news arrives.
+    c.late(ANNOUNCE_GAP_MS);
+    a.say({ text: "three", alert: false });
+    c.advance(0);
+    expect(out).toEqual(["one", "three"]);
   });
 
   it.each([

@@ -67,7 +67,9 @@ export class Announcer {
   say(a: Announcement): void {
     if (!this.allowed(a)) return;
     const wait = this.lastAt + ANNOUNCE_GAP_MS - this.env.now();
-    if (wait <= 0) {
+    // While one waits, a newer one takes its place even when its turn is already due: a timer
+    // that runs late on a busy page would otherwise say the older one just after it.
+    if (wait <= 0 && this.timer === null) {
       this.deliver(a);
       return;
     }
