@@ -135,6 +135,8 @@ describe("axe on every view state", () => {
       }, bg);
       await expectClean(page, `running on ${bg}`);
     }
+    // Only a session with a counted second has a summary; the checks above can take less.
+    await page.getByTestId("session-timer").filter({ hasNotText: "00:00" }).waitFor();
     await button(page, "Pause").click();
     await button(page, "Resume").waitFor();
     await expectClean(page, "paused");
