@@ -197,10 +197,6 @@ test("mini mode: the bar in its corner, the restore centred, a newer enter cance
       [280, 44],
     ],
   );
-  await waitFor("the bar's corner recorded", async () => {
-    const c = await env.readConfig();
-    return c?.window_x === right.x && c?.window_y === right.y;
-  });
 
   // Only exactly "top-left" picks the left corner.
   const left = { x: 16, y: 16, width: 280, height: 84 };

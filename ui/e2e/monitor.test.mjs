@@ -215,9 +215,12 @@ describe("microphone lifecycle", () => {
       // 60 display frames go by, each of which would have carried a read while running.
       const paused = await sampleLevels(page, { frames: 60 });
       assert.deepEqual(paused, { levels: new Array(60).fill(0), reads: 0 });
-      // paused renders nothing: the context is suspended, the microphone stays open
+      // paused renders nothing: the context is suspended, the microphone stays open. One timer
+      // still ticks, once a second: the check that the captured device is still listed, since an
+      // unplugged microphone must be noticed while paused too and this web view fires no event
+      // for it. The 60 frames without a read above show that nothing else runs.
       await contextIs("suspended");
-      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["suspended"], workers: 0 });
+      assert.deepEqual(await state(), { tracks: ["live"], contexts: ["suspended"], workers: 1 });
 
       await button(page, "Resume").click();
       await levelAbove0(page);

@@ -480,6 +480,9 @@ std::variant<std::optional<Monitor>, std::string> MainWindow::current_monitor() 
 
 std::optional<std::string> MainWindow::move(int x, int y) {
   gtk_window_move(window_, x, y);
+  // Asked of a hidden window (the bar entered while hidden), this is where it is to stand once
+  // shown; where it was hidden no longer counts.
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) place_when_shown_ = std::pair{x, y};
   return std::nullopt;
 }
 
