@@ -4,6 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  DEFAULT_RECORD,
   buttonByText,
   envForTest,
   launchWithDriver,
@@ -19,15 +20,7 @@ test("a screen reader finds the controls, reads the level while speech plays, an
     accessibility: true,
   });
   // A low limit, so that the voice crosses it.
-  await env.writeConfig({
-    threshold: 10,
-    selected_mic: "default",
-    mini_mode_default: false,
-    sound_alerts: false,
-    mini_position: "top-right",
-    window_x: null,
-    window_y: null,
-  });
+  await env.writeConfig({ ...DEFAULT_RECORD, threshold: 10, window_x: null, window_y: null });
   const app = await env.launch();
   const tree = () => env.accessibleTree(app.pid);
   const find = (nodes, role, name) =>
