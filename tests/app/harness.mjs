@@ -2,6 +2,7 @@
 // daemon with a virtual microphone, home folder and (when a test needs the page) WebKitWebDriver,
 // plus small helpers to read the window, the settings file and the tray over D-Bus.
 import { spawn, execFile } from "node:child_process";
+import { createServer, connect } from "node:net";
 import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
@@ -661,6 +662,48 @@ export class Env {
     return stdout;
   }
 
+  // A way onto the session bus through this test process, for the processes given its
+  // `address`: `hold()` stops taking what they send, as a bus daemon does that hangs or has been
+  // stopped, while what the bus sends them still reaches them; `release()` takes it again.
+  async busRelay() {
+    const bus = /^unix:(path|abstract)=([^,]+)/.exec(this.vars.DBUS_SESSION_BUS_ADDRESS);
+    if (!bus) throw new Error(`no unix socket in ${this.vars.DBUS_SESSION_BUS_ADDRESS}`);
+    const target = bus[1] === "abstract" ? `\0${bus[2]}` : bus[2];
+    const path = join(this.dir, "bus-relay");
+    const senders = new Set();
+    let held = false;
+    const server = createServer((sender) => {
+      const daemon = connect(target);
+      senders.add(sender);
+      if (held) sender.pause();
+      sender.on("data", (chunk) => daemon.write(chunk));
+      daemon.on("data", (chunk) => sender.write(chunk));
+      const end = () => {
+        senders.delete(sender);
+        sender.destroy();
+        daemon.destroy();
+      };
+      for (const side of [sender, daemon]) side.on("close", end).on("error", end);
+    });
+    await new Promise((resolve, reject) => server.once("error", reject).listen(path, resolve));
+    const stopRelay = () => {
+      for (const sender of senders) sender.destroy();
+      server.close();
+    };
+    this.relays = [...(this.relays ?? []), stopRelay];
+    return {
+      address: `unix:path=${path}`,
+      hold: () => {
+        held = true;
+        for (const sender of senders) sender.pause();
+      },
+      release: () => {
+        held = false;
+        for (const sender of senders) sender.resume();
+      },
+    };
+  }
+
   // The bus name that exports the program's tray item.
   async trayService() {
     return waitFor("the tray item on the session bus", async () => {
@@ -760,6 +803,34 @@ export class Env {
       );
   }
 
+  // A click on a tray menu item that comes after `count` requests for the tray item's
+  // description, all sent in one go without waiting for any answer: the program has answered
+  // every request by the time it handles the click. Looked up ahead, so that it needs no
+  // answer from the program.
+  async trayClickAfterRequests(label, count) {
+    const service = await this.trayService();
+    const item = (await this.trayMenu()).find((i) => i.label === label);
+    if (!item) throw new Error(`no tray item ${label}`);
+    const script = `
+import sys
+from gi.repository import Gio, GLib
+service, path, menu, item, count = sys.argv[1:]
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def send(path, interface, method, body=None):
+    message = Gio.DBusMessage.new_method_call(service, path, interface, method)
+    if body is not None:
+        message.set_body(body)
+    bus.send_message(message, Gio.DBusSendMessageFlags.NONE)
+for _ in range(int(count)):
+    send(path, "org.freedesktop.DBus.Introspectable", "Introspect")
+click = GLib.Variant("(isvu)", (int(item), "clicked", GLib.Variant("i", 0), 0))
+send(menu, "com.canonical.dbusmenu", "Event", click)
+bus.flush_sync(None)
+`;
+    const args = [service, TRAY_PATH, TRAY_MENU_PATH, item.id, count].map(String);
+    return () => run(PYTHON, ["-c", script, ...args], { env: this.vars });
+  }
+
   // Clicks a tray menu item the way a tray host does.
   async clickTray(label) {
     await (
@@ -790,9 +861,17 @@ export class Env {
     );
   }
 
-  async startDriver(port) {
+  // extraVars: for the driver and the programs it starts only.
+  async startDriver(port, extraVars = {}) {
     if (DISPLAY_OVERRIDE !== undefined) port = 4900 + DISPLAY_OVERRIDE;
-    const driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
+    const saved = this.vars;
+    this.vars = { ...saved, ...extraVars };
+    let driver;
+    try {
+      driver = this.spawn("WebKitWebDriver", [`--port=${port}`]);
+    } finally {
+      this.vars = saved;
+    }
     this.driver = new Driver(port, driver);
     await waitFor("WebKitWebDriver", async () => (await fetch(`${this.driver.base}/status`)).ok);
     return this.driver;
@@ -802,6 +881,7 @@ export class Env {
     if (this.driver?.session) await this.driver.deleteSession().catch(() => {});
     for (const child of this.children.reverse()) await stop(child);
     this.children = [];
+    for (const stopRelay of this.relays ?? []) stopRelay();
     // The web view's helper processes may still be writing their caches for a moment.
     if (this.dir)
       await rm(this.dir, {
