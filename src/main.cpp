@@ -169,8 +169,9 @@ std::optional<std::string> relaunch(Program& program) {
   if (access(file.c_str(), X_OK) != 0) {
     return "cannot start " + file + " again: " + std::strerror(errno);
   }
-  // The microphone ends before anything below may wait on the bus.
-  program.main_window->end_capture();
+  // The microphone ends before anything below may wait on the bus; exec ends the page's
+  // process, and its capture, in any case.
+  program.main_window->end_capture(0);
   // The tray's icon and its file go; exec would leave the file behind.
   program.tray.reset();
   const std::string name(tonvela::kIdentifier);
@@ -202,7 +203,10 @@ std::optional<std::string> relaunch(Program& program) {
 // and the page's capture with it, so that nothing that may wait holds the microphone.
 void on_shutdown(GApplication*, gpointer data) {
   auto& program = *static_cast<Program*>(data);
-  if (program.main_window) program.main_window->close_view();
+  if (program.main_window) {
+    program.main_window->end_capture(kBusWaitMs);
+    program.main_window->close_view();
+  }
   program.tray.reset();
   program.shortcuts.reset();
 }

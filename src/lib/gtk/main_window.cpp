@@ -205,8 +205,23 @@ void MainWindow::restore_saved_corner(std::optional<double> x, std::optional<dou
 
 void MainWindow::load_page() { webkit_web_view_load_uri(view_, kPageEntryUri); }
 
-void MainWindow::end_capture() {
-  if (view_) webkit_web_view_set_microphone_capture_state(view_, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+void MainWindow::end_capture(int limit_ms) {
+  if (!view_) return;
+  webkit_web_view_set_microphone_capture_state(view_, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+  if (limit_ms <= 0) return;
+  bool out_of_time = false;
+  const guint timer = g_timeout_add(
+      static_cast<guint>(limit_ms),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &out_of_time);
+  while (!out_of_time &&
+         webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!out_of_time) g_source_remove(timer);
 }
 
 void MainWindow::close_view() {

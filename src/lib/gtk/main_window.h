@@ -35,8 +35,12 @@ class MainWindow final : public WindowPort {
   void restore_saved_corner(std::optional<double> x, std::optional<double> y);
   void load_page();
   void show_initially();
-  // Ends the page's microphone capture now, the page staying.
-  void end_capture();
+  // Ends the page's microphone capture, the page staying, and turns the main loop until the
+  // page's process says it has let the microphone go, for `limit_ms` at most: that process
+  // ends its capture only through messages this loop has to answer, so a step after this one
+  // that blocks the loop (a bus that takes nothing more) would otherwise keep it open. With no
+  // time the loop is not turned (inside a command, whose handler must not run others).
+  void end_capture(int limit_ms);
   // Destroys the view, and with it the page and its capture; view() is null from then on. For
   // the end of the run, before any step that may wait.
   void close_view();
