@@ -166,9 +166,9 @@ void call_bus(GDBusConnection* bus, const char* method, GVariant* args) {
 std::optional<std::string> relaunch(Program& program) {
   const std::string& file = tonvela::running_executable();
   if (file.empty()) return std::string("the running program's file cannot be found");
-  if (access(file.c_str(), X_OK) != 0) {
-    return "cannot start " + file + " again: " + std::strerror(errno);
-  }
+  // Checked before anything is given up, so that the usual failures leave the run untouched.
+  if (auto reason = tonvela::cannot_start(file))
+    return "cannot start " + file + " again: " + *reason;
   // The microphone ends before anything below may wait on the bus; exec ends the page's
   // process, and its capture, in any case.
   program.main_window->end_capture(0);

@@ -391,19 +391,15 @@ test("relaunch: the program ends cleanly and its file starts again with the same
   assert.equal((await driver.invoke("get_config")).ok, true);
   await chmod(file, 0o755);
 
-  // A file that may be started but is no program fails only at the start itself: the program
-  // goes on all the same, with its bus name and tray icon back, and says why.
-  const registeredBefore = env.trayRegistrations();
+  // A file that is no program is refused before anything is given up.
   const notProgram = join(env.dir, "not-a-program");
   await writeFile(notProgram, "not a program\n", { mode: 0o755 });
   await rename(notProgram, file);
-  const failed = await driver.invoke("process.relaunch");
-  assert.equal(failed.ok, false);
-  assert.match(failed.error, /cannot start .*tonvela again: Exec format error/);
+  const refusedNotProgram = await driver.invoke("process.relaunch");
+  assert.equal(refusedNotProgram.ok, false);
+  assert.match(refusedNotProgram.error, /cannot start .*tonvela again: it is neither a script/);
   assert.equal((await driver.invoke("get_config")).ok, true);
   assert.equal(await env.instanceRunning(), true);
-  await env.waitForTrayShown(registeredBefore);
-  assert.ok((await env.findWindow(program))?.mapped);
   await copyFile(BIN, notProgram);
   await chmod(notProgram, 0o755);
   await rename(notProgram, file);

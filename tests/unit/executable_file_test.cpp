@@ -133,6 +133,28 @@ TEST_F(ExecutableFile, MissingFolder) {
             "cannot look at " + gone.string() + ": No such file or directory");
 }
 
+// Tested as root in CI: "not executable" is a file without any execute bit, which root too
+// may not run.
+TEST_F(ExecutableFile, CannotStartTellsWhyBeforeAnyAttempt) {
+  const struct {
+    const char* content;
+    fs::perms perms;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {"#!/bin/sh\n", fs::perms::owner_all, std::nullopt},
+      {"not a program\n", fs::perms::owner_all, "it is neither a script nor an ELF executable"},
+      {"", fs::perms::owner_all, "it is neither a script nor an ELF executable"},
+      {"#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(program_, std::ios::trunc) << c.content;
+    fs::permissions(program_, c.perms);
+    EXPECT_EQ(cannot_start(program_), c.reason) << c.content;
+  }
+  EXPECT_EQ(cannot_start(running_executable()), std::nullopt);
+  EXPECT_EQ(cannot_start((folder_ / "missing").string()), "No such file or directory");
+}
+
 TEST(RunningExecutable, IsThisTestProgram) {
   EXPECT_EQ(fs::path(running_executable()).filename(), "tonvela_unit_tests");
   EXPECT_TRUE(fs::path(running_executable()).is_absolute());

@@ -46,11 +46,12 @@ constexpr std::string_view kElfMagic(
     "\x7f"
     "ELF");
 
-std::string read_own_header() {
-  std::ifstream in("/proc/self/exe", std::ios::binary);
+std::string read_header(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::string header(kHeaderBytes, '\0');
   in.read(header.data(), static_cast<std::streamsize>(header.size()));
-  return in.gcount() == static_cast<std::streamsize>(kHeaderBytes) ? header : std::string();
+  header.resize(static_cast<std::size_t>(in.gcount()));  // a short file gives what it has
+  return header;
 }
 
 bool is_elf(std::string_view bytes) {
@@ -76,8 +77,13 @@ const std::string& running_executable() { return own_file().path; }
 const std::optional<FileIdentity>& running_executable_identity() { return own_file().identity; }
 
 const std::string& running_executable_header() {
-  static const std::string header = read_own_header();
+  static const std::string header = read_header("/proc/self/exe");
   return header;
+}
+
+std::optional<std::string> cannot_start(const std::string& path) {
+  if (access(path.c_str(), X_OK) != 0) return std::string(std::strerror(errno));
+  return cannot_run_here(read_header(path), running_executable_header());
 }
 
 std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header) {

@@ -37,6 +37,10 @@ const std::string& running_executable_header();
 // this would be installed and then fail to start, leaving no program to start at all.
 std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header);
 
+// Why the file at `path` could not be started in place of the running program (not executable
+// by this user, or not a program for this machine, as `cannot_run_here` tells), or nothing.
+std::optional<std::string> cannot_start(const std::string& path);
+
 // Whether the Debian package manager installed the file at `path`: the database in `dpkg_info`
 // lists it among the files of the package `package`. Such a program comes and goes with its
 // package, so the self-updater leaves it alone. A missing or unreadable database means no.
