@@ -19,7 +19,10 @@ GlobalShortcuts::GlobalShortcuts(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
-  g_signal_handler_disconnect(view_, load_handler_);
+  // A view destroyed at Quit has dropped its handlers already.
+  if (g_signal_handler_is_connected(view_, load_handler_)) {
+    g_signal_handler_disconnect(view_, load_handler_);
+  }
   unregister_all();
   g_object_unref(view_);
 }
