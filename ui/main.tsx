@@ -1,5 +1,5 @@
 // First: it decides how React queues its work (see the module).
-import "./views/immediate";
+import "./immediate";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 // Translations must be ready before the first render; the theme before the first paint.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { AudioMonitor, captureConstraints, type MonitorAudioContext } from "./audioMonitor";
-import { fakePage } from "./fakePage";
+import { fakePage } from "../testing/fakePage";
 import { createMonitorStore } from "./monitorStore";
 
 type Fail = "context" | "resume" | "analyser" | "source";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { AudioMonitor, type MonitorAudioContext } from "./audioMonitor";
 import { captureConstraints } from "./capture";
 import { DIGITAL_SILENCE_LOSS_MS } from "./captureLoss";
-import { fakePage } from "./fakePage";
+import { fakePage } from "../testing/fakePage";
 import { createMonitorStore } from "./monitorStore";
 
 /** `dead`: the capture's sound server went away; it delivers digital silence from then on. */

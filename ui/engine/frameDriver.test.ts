@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fakePage } from "./fakePage";
+import { fakePage } from "../testing/fakePage";
 import { FRAME_WATCHDOG_MS, FrameDriver, HIDDEN_FRAME_MS } from "./frameDriver";
 
 function rig(hidden = false) {

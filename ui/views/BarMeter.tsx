@@ -8,9 +8,9 @@ import { displayLevel } from "../engine/loudness";
 import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import { shownLevel } from "../engine/monitorStore";
 import { buildZoneTable } from "../engine/zones";
-import { barColors, litBarCount } from "./meterGeometry";
-import { paintBars } from "./meterDrawing";
-import { devicePixels, fitBackingStore, watchSize, whenSeenAnew } from "./canvasSurface";
+import { barColors, litBarCount } from "./drawing/meterGeometry";
+import { paintBars } from "./drawing/meterDrawing";
+import { devicePixels, fitBackingStore, watchSize, whenSeenAnew } from "./drawing/canvasSurface";
 import "./BarMeter.css";
 
 export interface BarMeterProps {

@@ -2,7 +2,7 @@
 // explanation and two ways back, instead of leaving an empty window.
 
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { leaveMiniMode } from "../engine/miniMode";
+import { leaveMiniMode } from "../host/miniMode";
 import { monitorStore } from "../engine/monitorStore";
 import "./CrashGuard.css";
 

@@ -9,11 +9,16 @@ import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import type { Zone } from "../engine/types";
 import { buildZoneTable } from "../engine/zones";
 import { formatStreak } from "./format";
-import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./meterGeometry";
-import { GaugeDrawList, Painter, type SpriteRoom } from "./meterDrawing";
-import { EasedValue, OWN_REDRAW_MS } from "./easing";
+import { GAUGE_CENTER, GAUGE_SIZE, gaugeFigures, type GaugeFigures } from "./drawing/meterGeometry";
+import { GaugeDrawList, Painter, type SpriteRoom } from "./drawing/meterDrawing";
+import { EasedValue, OWN_REDRAW_MS } from "./drawing/easing";
 import { MeterValue } from "./meterValue";
-import { motionCss, prefersReducedMotion, shownMotionValue, type GaugeMotion } from "./motion";
+import {
+  motionCss,
+  prefersReducedMotion,
+  shownMotionValue,
+  type GaugeMotion,
+} from "./drawing/motion";
 import {
   FollowUp,
   devicePixels,
@@ -21,7 +26,7 @@ import {
   offscreenCanvas,
   themeColor,
   whenSeenAnew,
-} from "./canvasSurface";
+} from "./drawing/canvasSurface";
 import "./LevelGauge.css";
 
 export interface LevelGaugeProps {

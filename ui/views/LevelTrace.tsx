@@ -6,8 +6,8 @@ import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { Zone, ZoneTable } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
-import { TRACE_HEIGHT, TRACE_WIDTH, traceY } from "./meterGeometry";
-import { Painter, TraceDrawList } from "./meterDrawing";
+import { TRACE_HEIGHT, TRACE_WIDTH, traceY } from "./drawing/meterGeometry";
+import { Painter, TraceDrawList } from "./drawing/meterDrawing";
 import {
   devicePixels,
   fitBackingStore,
@@ -15,7 +15,7 @@ import {
   themeColor,
   watchSize,
   whenSeenAnew,
-} from "./canvasSurface";
+} from "./drawing/canvasSurface";
 import { subscribeViews, viewState } from "./useMonitor";
 import "./LevelTrace.css";
 

@@ -14,7 +14,7 @@ import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
 import type { SponsorRotation } from "../sponsors/rotation";
 import { BreathingExercise } from "./BreathingExercise";
-import { useFadedColor } from "./easing";
+import { useFadedColor } from "./drawing/easing";
 import { ExportButton } from "./ExportButton";
 import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
@@ -26,7 +26,7 @@ import {
   LiveVocalRest,
 } from "./LiveMeters";
 import { MicSelector } from "./MicSelector";
-import { motionValue, useMotionClock } from "./motion";
+import { motionValue, useMotionClock } from "./drawing/motion";
 import { PrivacyPanel } from "./PrivacyPanel";
 import type { RootController, RootViewState } from "./rootController";
 import { SessionSummary } from "./SessionSummary";

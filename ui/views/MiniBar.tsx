@@ -19,11 +19,11 @@ import {
 } from "react";
 import { useTranslation } from "react-i18next";
 import { displayLevel } from "../engine/loudness";
-import { leaveMiniMode, requestMiniBarHeight } from "../engine/miniMode";
+import { leaveMiniMode, requestMiniBarHeight } from "../host/miniMode";
 import { monitorStore, shownLevel } from "../engine/monitorStore";
 import type { Sponsor } from "../sponsors/feed";
-import { useEased, useFadedColor } from "./easing";
-import { useMotionClock } from "./motion";
+import { useEased, useFadedColor } from "./drawing/easing";
+import { useMotionClock } from "./drawing/motion";
 import { formatMiniTimer } from "./format";
 import { MeterValue } from "./meterValue";
 import {

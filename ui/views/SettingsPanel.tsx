@@ -1,7 +1,7 @@
 // The few settings the application keeps, each saved as soon as it is changed, and the version.
 
 import { useTranslation } from "react-i18next";
-import { toggleMiniPosition, toggleSoundAlerts } from "../engine/settings";
+import { toggleMiniPosition, toggleSoundAlerts } from "../host/settings";
 import { Overlay } from "./Overlay";
 import { useMonitor } from "./useMonitor";
 import "./Panels.css";

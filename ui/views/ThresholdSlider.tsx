@@ -4,7 +4,7 @@
 import { memo, useCallback, useId, type ChangeEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { monitorStore } from "../engine/monitorStore";
-import { saveSettings } from "../engine/settings";
+import { saveSettings } from "../host/settings";
 import { useMonitor } from "./useMonitor";
 import "./ThresholdSlider.css";
 

@@ -3,7 +3,7 @@
 // the button can be pressed again. "×" hides it until the page is loaded again.
 
 import { useTranslation } from "react-i18next";
-import { installUpdate } from "../engine/updateFlow";
+import { installUpdate } from "../host/updateFlow";
 import "./UpdateBanner.css";
 
 export interface UpdateBannerProps {

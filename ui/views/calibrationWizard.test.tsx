@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { invokeHost } from "../bridge/invokeHost";
 import type { CaptureAudioContext } from "../engine/capture";
-import { fakePage } from "../engine/fakePage";
+import { fakePage } from "../testing/fakePage";
 import type { ListeningRunDeps } from "../engine/listeningRun";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import { CalibrationWizard } from "./CalibrationWizard";

@@ -6,16 +6,16 @@ import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { Zone } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
 import * as zones from "../engine/zones";
-import * as geometry from "./meterGeometry";
+import * as geometry from "./drawing/meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
 import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "./LiveMeters";
-import { recordCanvases, type Painted } from "./canvasRecorder";
+import { recordCanvases, type Painted } from "../testing/canvasRecorder";
 
 // Count how often the per-threshold figures are built, without changing what they return.
-vi.mock("./meterGeometry", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("./meterGeometry")>();
+vi.mock("./drawing/meterGeometry", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./drawing/meterGeometry")>();
   return {
     ...actual,
     gaugeFigures: vi.fn(actual.gaugeFigures),

@@ -1,7 +1,7 @@
 // The mini bar's figures and its alert look, kept free of rendering so the numbers can be
 // checked on their own.
 
-import { easeInOut, hex2 } from "./easing";
+import { easeInOut, hex2 } from "./drawing/easing";
 
 export const MINI_HEIGHT = 44;
 export const MINI_HEIGHT_WITH_ROW = 84;

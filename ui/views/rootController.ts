@@ -5,10 +5,10 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { invokeHost } from "../bridge/invokeHost";
 import { audioMonitor, type AudioMonitor } from "../engine/audioMonitor";
-import { switchMiniMode } from "../engine/miniMode";
+import { switchMiniMode } from "../host/miniMode";
 import { monitorStore, type MonitorStore } from "../engine/monitorStore";
 import { roundHalfUp } from "../engine/loudness";
-import { chooseMicrophone } from "../engine/settings";
+import { chooseMicrophone } from "../host/settings";
 import type { MiniPosition } from "../engine/types";
 import { sessionStopped } from "../sessions/summaryRecord";
 

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../i18n";
 import { invokeHost } from "../bridge/invokeHost";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
-import { chooseMicrophone } from "../engine/settings";
+import { chooseMicrophone } from "../host/settings";
 import { MicSelector } from "./MicSelector";
 import { MainView } from "./MainView";
 import { RootController } from "./rootController";

@@ -2,8 +2,8 @@
 // shortcuts. Both give up silently; the page then runs without the banner or the shortcuts.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { registerGlobalShortcuts, type ShortcutActions } from "../engine/globalShortcuts";
-import { checkForUpdate } from "../engine/updateFlow";
+import { registerGlobalShortcuts, type ShortcutActions } from "../host/globalShortcuts";
+import { checkForUpdate } from "../host/updateFlow";
 
 // The banner's "×" holds until the page is loaded again, so also over a fresh root that the
 // crash screen's Try Again mounts, which checks for an update anew.

@@ -2,8 +2,8 @@
 // their own. Everything here that depends only on the threshold is computed by the views once
 // per threshold; the per-frame helpers allocate nothing.
 
-import { displayLevel } from "../engine/loudness";
-import type { ZoneTable } from "../engine/types";
+import { displayLevel } from "../../engine/loudness";
+import type { ZoneTable } from "../../engine/types";
 
 // ---- Gauge ---------------------------------------------------------------------------------
 

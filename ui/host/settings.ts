@@ -3,7 +3,7 @@
 // position is the host's own business and is never sent.
 
 import { invokeHost } from "../bridge/invokeHost";
-import { monitorStore, type MonitorStore } from "./monitorStore";
+import { monitorStore, type MonitorStore } from "../engine/monitorStore";
 
 export function settingsRecord(store: MonitorStore = monitorStore) {
   const s = store.getState();

@@ -3,7 +3,7 @@
 // nothing on the page).
 
 import { invokeHost } from "../bridge/invokeHost";
-import { monitorStore, type MonitorStore } from "./monitorStore";
+import { monitorStore, type MonitorStore } from "../engine/monitorStore";
 
 declare global {
   interface Window {

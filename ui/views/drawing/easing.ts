@@ -4,7 +4,7 @@
 // motion looks the same and costs no paint beyond the redraws that happen anyway.
 
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { subscribeViews, VIEW_FRAME_MS } from "./useMonitor";
+import { subscribeViews, VIEW_FRAME_MS } from "../useMonitor";
 
 /**
  * While monitoring runs, the views redraw together one view period apart, and the window is

@@ -1,4 +1,4 @@
-import type { FrameDriverDeps } from "./frameDriver";
+import type { FrameDriverDeps } from "../engine/frameDriver";
 
 /**
  * For tests: the page a frame driver runs on, on a fake clock. At most one display-frame request

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildZoneTable } from "../engine/zones";
+import { buildZoneTable } from "../../engine/zones";
 import { gaugeFigures, polar } from "./meterGeometry";
 import {
   GaugeDrawList,
@@ -14,7 +14,7 @@ import {
   type SpriteRoom,
   type SegmentsOp,
 } from "./meterDrawing";
-import { recordingPen } from "./canvasRecorder";
+import { recordingPen } from "../../testing/canvasRecorder";
 
 const table70 = buildZoneTable(70);
 const [SILENT, QUIET, GOOD, LOUD, TOO_LOUD] = table70.map((z) => z.color);

@@ -4,7 +4,7 @@
 // allocates nothing. Kept apart from the components so that what a figure shows can be checked
 // without a real canvas.
 
-import type { ZoneTable } from "../engine/types";
+import type { ZoneTable } from "../../engine/types";
 import {
   ARC_GRADIENT_VECTOR,
   BAR_COUNT,

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import "../i18n";
-import { buildZoneTable } from "../engine/zones";
+import "../../i18n";
+import { buildZoneTable } from "../../engine/zones";
 import {
   EasedValue,
   FadedColor,
@@ -13,10 +13,10 @@ import {
   useFadedColor,
 } from "./easing";
 import { motionValue } from "./motion";
-import { LevelGauge } from "./LevelGauge";
+import { LevelGauge } from "../LevelGauge";
 import { angleOf } from "./meterGeometry";
-import { initialMonitorState, monitorStore } from "../engine/monitorStore";
-import { recordCanvases, type Painted } from "./canvasRecorder";
+import { initialMonitorState, monitorStore } from "../../engine/monitorStore";
+import { recordCanvases, type Painted } from "../../testing/canvasRecorder";
 
 describe("easeOut", () => {
   // Points of CSS ease-out, cubic-bezier(0, 0, 0.58, 1), read off a dense sampling of its curve.

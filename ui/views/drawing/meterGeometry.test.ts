@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { buildZoneTable } from "../engine/zones";
-import { formatClock, formatStreak } from "./format";
+import { buildZoneTable } from "../../engine/zones";
+import { formatClock, formatStreak } from "../format";
 import {
   angleOf,
   barColors,
