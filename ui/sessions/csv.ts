@@ -1,7 +1,8 @@
 // The two CSV exports. The sessions file holds only dates and numbers written by this program;
 // sponsor ids come from the network, so their field is quoted and defused.
 
-import { formatMinSec, type SessionRecord } from "./history";
+import { formatMinSec } from "./durationText";
+import type { SessionRecord } from "./history";
 
 export function sessionsCsv(records: readonly SessionRecord[]): string {
   const lines = ["Date,Score,Duration,Best Streak,Threshold"];

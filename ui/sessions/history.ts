@@ -100,12 +100,6 @@ export function appendSessionRecord(
   }
 }
 
-export function formatMinSec(seconds: number): string {
-  const s = Math.max(0, Math.floor(seconds));
-  const two = (n: number) => String(n).padStart(2, "0");
-  return `${two(Math.floor(s / 60))}:${two(s % 60)}`;
-}
-
 export type Trend = "improving" | "declining" | "stable";
 
 export const TREND_MARGIN = 3;

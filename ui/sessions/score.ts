@@ -3,7 +3,7 @@
 
 import { roundHalfUp } from "../engine/loudness";
 import type { ZoneName } from "../engine/types";
-import { formatMinSec, type SessionRecord } from "./history";
+import { formatMinSec } from "./durationText";
 
 export type ZoneSeconds = Partial<Readonly<Record<ZoneName, number>>>;
 
@@ -95,8 +95,14 @@ export function sessionTip(
 
 export const GOAL_MIN_THRESHOLD = 30;
 
-/** A lower limit to try after three sessions of 70 or more, or null. */
-export function suggestGoal(history: readonly SessionRecord[], threshold: number): number | null {
+/**
+ * A lower limit to try after three sessions of 70 or more, or null. It reads the scores alone,
+ * so scoring needs nothing else of the stored history's records.
+ */
+export function suggestGoal(
+  history: readonly { readonly score: number }[],
+  threshold: number,
+): number | null {
   if (history.length < 3) return null;
   if (history.slice(-3).some((r) => r.score < 70)) return null;
   const goal = threshold - 3;

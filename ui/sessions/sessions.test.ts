@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { csvField, sessionsCsv, sponsorClicksCsv } from "./csv";
+import { formatMinSec } from "./durationText";
 import {
   HISTORY_BACKUP_KEY,
   HISTORY_KEY,
   appendSessionRecord,
-  formatMinSec,
   readSessionHistory,
   scoreTrend,
   sparkline,

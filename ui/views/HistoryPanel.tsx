@@ -6,11 +6,11 @@ import { useTranslation } from "react-i18next";
 import {
   SPARK_HEIGHT,
   SPARK_WIDTH,
-  formatMinSec,
   readSessionHistory,
   scoreTrend,
   sparkline,
 } from "../sessions/history";
+import { formatMinSec } from "../sessions/durationText";
 import { scoreColor } from "../sessions/score";
 import "./HistoryPanel.css";
 

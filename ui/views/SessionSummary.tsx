@@ -9,7 +9,8 @@ import { roundHalfUp } from "../engine/loudness";
 import { monitorStore } from "../engine/monitorStore";
 import { getCurrentZoneTable } from "../engine/zones";
 import { RichText } from "../i18n/RichText";
-import { formatMinSec, type SessionRecord } from "../sessions/history";
+import { formatMinSec } from "../sessions/durationText";
+import type { SessionRecord } from "../sessions/history";
 import {
   TARGET_PERCENT,
   deltaColor,
