@@ -7,9 +7,10 @@ import type { MonitorState, MonitorStoreState } from "../engine/types";
 
 /**
  * While monitoring runs, views redraw at most this often. The store still takes every display
- * frame (the alert timing and the counters need them); only drawing is paced. At 60 frames a
- * second every frame restyled, laid out and painted the whole window, which made drawing, not
- * analysis, the program's main cost; 30 redraws a second look the same to the eye.
+ * frame (the alert timing and the counters need them); only drawing is paced. Each redraw
+ * restyles, lays out and paints the whole window, and that drawing, not the analysis, is most
+ * of what monitoring costs; 30 redraws a second look the same to the eye as one per display
+ * frame.
  */
 export const VIEW_FRAME_MS = 1000 / 30;
 // Frames of a 60 Hz display come 16.7 ms apart: a frame that ends a period a little early still

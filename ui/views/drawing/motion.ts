@@ -1,8 +1,7 @@
 // Motion drawn in the views' own redraws: the gauge's shake (too loud) and pulse (good, while
-// monitoring), and the main view's alert pulse and shake. As CSS animations they had the engine
-// repaint on every display frame, twice as often as anything else in the view; here each
-// redraw, which comes anyway while monitoring, shows the motion where the animation would stand
-// at that moment.
+// monitoring), and the main view's alert pulse and shake. A CSS animation would have the engine
+// repaint on every display frame, twice as often as the views redraw; so each redraw, which
+// comes anyway while monitoring, shows the motion where the animation would stand at that moment.
 
 import { useRef } from "react";
 import { easeInOut, usePacedRedraw } from "./easing";
