@@ -16,23 +16,21 @@ namespace {
 constexpr std::chrono::milliseconds kRestorePause{50};
 // A bar taller than any screen is a mistake of the caller, not a layout.
 constexpr int kMaxBarHeight = 10000;
-// What the page may hand over in one call: more is a mistake, and a clipboard or a file of
-// that size would only hold the desktop up.
+// The most text the page may hand over in one call.
 constexpr std::size_t kMaxClipboardBytes = 64 * 1024;
 constexpr std::size_t kMaxDownloadBytes = 1024 * 1024;
+
+// A text as a JSON string; bytes that are not UTF-8 are replaced, so the page always gets one.
+std::string json_text(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 // Names come from the page: quote them as JSON and keep the refusal text short.
 std::string quote_text(std::string_view text) {
   constexpr std::size_t kMax = 100;
-  std::string s(text.substr(0, kMax));
-  std::string out = json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out = json_text(std::string(text.substr(0, kMax)));
   if (text.size() > kMax) out += "...";
   return out;
-}
-
-// A text as a JSON answer; bytes that are not UTF-8 are replaced, so the page always gets one.
-std::string json_text(const std::string& text) {
-  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // What a command that makes nothing answers.
