@@ -19,20 +19,36 @@ using tonvela::Monitor;
 // Accepts every request, so argument handling and geometry run to the end.
 class NullWindow final : public tonvela::WindowPort {
  public:
-  std::optional<std::string> set_resizable(bool) override { return std::nullopt; }
-  std::optional<std::string> set_decorated(bool) override { return std::nullopt; }
-  std::optional<std::string> set_size_limits(int, int, int, int) override { return std::nullopt; }
-  std::optional<std::string> clear_size_limits() override { return std::nullopt; }
-  std::optional<std::string> set_size(int, int) override { return std::nullopt; }
-  std::optional<std::string> set_keep_above(bool) override { return std::nullopt; }
-  std::variant<std::optional<Monitor>, std::string> current_monitor() override {
+  tonvela::Status set_resizable(bool) override { return {}; }
+  tonvela::Status set_decorated(bool) override { return {}; }
+  tonvela::Status set_size_limits(int, int, int, int) override { return {}; }
+  tonvela::Status clear_size_limits() override { return {}; }
+  tonvela::Status set_size(int, int) override { return {}; }
+  tonvela::Status set_keep_above(bool) override { return {}; }
+  tonvela::Result<std::optional<Monitor>> current_monitor() override {
     return std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.25});
   }
-  std::optional<std::string> move(int, int) override { return std::nullopt; }
+  tonvela::Status move(int, int) override { return {}; }
   void show() override {}
   void focus() override {}
   void start_restore(std::vector<tonvela::RestoreStep>) override {}
   void cancel_restore() override {}
+};
+
+// Takes every facility call and does nothing, so only the table's argument checks run.
+class NullShell final : public tonvela::ShellPort {
+ public:
+  void open_url(const std::string&, std::function<void(tonvela::Status)>) override {}
+  void write_clipboard(const std::string&) override {}
+  tonvela::Result<std::string> save_download(const std::string&, const std::string&) override {
+    return std::string();
+  }
+  void fetch_feed(std::function<void(tonvela::Result<std::optional<std::string>>)>) override {}
+  tonvela::Status register_shortcut(const std::string&) override { return {}; }
+  void unregister_shortcuts() override {}
+  void check_update(std::function<void(tonvela::Result<std::string>)>) override {}
+  void install_update(std::function<void(tonvela::Status)>) override {}
+  tonvela::Status relaunch() override { return {}; }
 };
 
 }  // namespace
@@ -65,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const json args = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!args.is_discarded()) {
     NullWindow window;
-    (void)tonvela::dispatch_command("set_mini_mode", args, window);
-    (void)tonvela::dispatch_command("set_always_on_top", args, window);
-    (void)tonvela::check_open_url(args);
+    NullShell shell;
+    for (const char* command : {"set_mini_mode", "set_always_on_top", "opener.open_url"}) {
+      tonvela::run_command(command, args, {window, shell}, [](tonvela::Answer) {});
+    }
     (void)tonvela::check_config_json(args);
   }
   return 0;

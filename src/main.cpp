@@ -31,6 +31,7 @@
 #include "page_scheme.h"
 #include "process_list.h"
 #include "process_tuning.h"
+#include "shell.h"
 #include "shortcuts.h"
 #include "tray.h"
 #include "updater.h"
@@ -100,6 +101,7 @@ struct Program {
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
   std::unique_ptr<tonvela::gtk::GlobalShortcuts> shortcuts;
   tonvela::gtk::Updater updater;
+  std::unique_ptr<tonvela::gtk::Shell> shell;
   std::unique_ptr<tonvela::gtk::BridgeTargets> bridge;
   std::unique_ptr<tonvela::gtk::Tray> tray;
   // The session bus, and the arguments the program was started with, for a relaunch.
@@ -163,12 +165,12 @@ void call_bus(GDBusConnection* bus, const char* method, GVariant* args) {
 // check: this process has given up its bus name and tray icon before the new one looks for a
 // running instance. A relaunch that works never answers; one that fails leaves this program
 // running as it was, apart from the page's capture, and answers why.
-std::optional<std::string> relaunch(Program& program) {
+tonvela::Status relaunch(Program& program) {
   const std::string& file = tonvela::running_executable();
-  if (file.empty()) return std::string("the running program's file cannot be found");
+  if (file.empty()) return tonvela::Error{"the running program's file cannot be found"};
   // Checked before anything is given up, so that the usual failures leave the run untouched.
   if (auto reason = tonvela::cannot_start(file))
-    return "cannot start " + file + " again: " + *reason;
+    return tonvela::Error{"cannot start " + file + " again: " + *reason};
   // The microphone ends before anything below may wait on the bus; exec ends the page's
   // process, and its capture, in any case.
   program.main_window->end_capture(0);
@@ -196,7 +198,7 @@ std::optional<std::string> relaunch(Program& program) {
   } catch (const std::exception&) {
     // The window stays reachable from the task list without it.
   }
-  return "cannot start " + file + " again: " + std::strerror(error);
+  return tonvela::Error{"cannot start " + file + " again: " + std::strerror(error)};
 }
 
 // Before GApplication's own end, which flushes the bus without a time-out: the view goes first,
@@ -230,12 +232,10 @@ void build(Program& program, GtkApplication* app) {
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
   program.shortcuts = std::make_unique<tonvela::gtk::GlobalShortcuts>(main_window.view());
-  program.bridge.reset(new tonvela::gtk::BridgeTargets{
-      .main = main_window,
-      .shortcuts = *program.shortcuts,
-      .updater = program.updater,
-      .relaunch = [&program] { return relaunch(program); },
-  });
+  program.shell = std::make_unique<tonvela::gtk::Shell>(
+      main_window, *program.shortcuts, program.updater, [&program] { return relaunch(program); });
+  program.bridge.reset(
+      new tonvela::gtk::BridgeTargets{.main = main_window, .shell = *program.shell});
   if (!tonvela::gtk::install_bridge(*program.bridge)) {
     throw std::runtime_error("cannot register the page's command bridge");
   }

@@ -1,49 +1,65 @@
-// Host commands against a recording window: the order of the window requests is the behaviour.
+// The command table against recording ports: the order of the window requests, and which
+// shell facility is asked with what, is the behaviour.
 #include "core/commands.h"
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "core/config.h"
 #include "print_config.h"
 #include "temp_home.h"
 
 namespace tonvela {
+
+// Failing comparisons show the answer, not its bytes.
+inline void PrintTo(const Answer& answer, std::ostream* os) {
+  *os << (answer ? "answer " + *answer : "error " + answer.error());
+}
+
 namespace {
 using nlohmann::json;
 using Calls = std::vector<std::string>;
 
-class FakeWindow final : public WindowPort {
+std::string b(bool v) { return v ? "true" : "false"; }
+std::string nums(std::initializer_list<int> v) {
+  std::string s;
+  for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+  return s;
+}
+
+// Records each request as "name(args)" and fails those named in `failures` with their text.
+class Recorder {
  public:
   Calls calls;
   std::map<std::string, std::string> failures;  // call name -> error text
-  std::variant<std::optional<Monitor>, std::string> monitor =
-      std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.25});
+
+ protected:
+  Status record(const std::string& name, const std::string& args) {
+    calls.push_back(name + "(" + args + ")");
+    if (auto it = failures.find(name); it != failures.end()) return Error{it->second};
+    return {};
+  }
+};
+
+class FakeWindow final : public WindowPort, public Recorder {
+ public:
+  Result<std::optional<Monitor>> monitor = std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.25});
   std::vector<RestoreStep> restore;
 
-  std::optional<std::string> set_resizable(bool v) override {
-    return record("set_resizable", b(v));
-  }
-  std::optional<std::string> set_decorated(bool v) override {
-    return record("set_decorated", b(v));
-  }
-  std::optional<std::string> set_size_limits(int a, int b2, int c, int d) override {
+  Status set_resizable(bool v) override { return record("set_resizable", b(v)); }
+  Status set_decorated(bool v) override { return record("set_decorated", b(v)); }
+  Status set_size_limits(int a, int b2, int c, int d) override {
     return record("set_size_limits", nums({a, b2, c, d}));
   }
-  std::optional<std::string> clear_size_limits() override {
-    return record("clear_size_limits", "");
-  }
-  std::optional<std::string> set_size(int w, int h) override {
-    return record("set_size", nums({w, h}));
-  }
-  std::optional<std::string> set_keep_above(bool v) override {
-    return record("set_keep_above", b(v));
-  }
-  std::variant<std::optional<Monitor>, std::string> current_monitor() override {
+  Status clear_size_limits() override { return record("clear_size_limits", ""); }
+  Status set_size(int w, int h) override { return record("set_size", nums({w, h})); }
+  Status set_keep_above(bool v) override { return record("set_keep_above", b(v)); }
+  Result<std::optional<Monitor>> current_monitor() override {
     calls.push_back("current_monitor()");
     return monitor;
   }
-  std::optional<std::string> move(int x, int y) override { return record("move", nums({x, y})); }
+  Status move(int x, int y) override { return record("move", nums({x, y})); }
   void show() override { calls.push_back("show()"); }
   void focus() override { calls.push_back("focus()"); }
   void start_restore(std::vector<RestoreStep> steps) override {
@@ -51,20 +67,52 @@ class FakeWindow final : public WindowPort {
     restore = std::move(steps);
   }
   void cancel_restore() override { calls.push_back("cancel_restore()"); }
-
- private:
-  static std::string b(bool v) { return v ? "true" : "false"; }
-  static std::string nums(std::initializer_list<int> v) {
-    std::string s;
-    for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
-    return s;
-  }
-  std::optional<std::string> record(const std::string& name, const std::string& args) {
-    calls.push_back(name + "(" + args + ")");
-    if (auto it = failures.find(name); it != failures.end()) return it->second;
-    return std::nullopt;
-  }
 };
+
+// Answers at once, which is one of the times a facility may answer.
+class FakeShell final : public ShellPort, public Recorder {
+ public:
+  std::optional<std::string> feed = "{\"items\":[]}";
+  std::string update = R"({"version":"9.0.0"})";
+
+  void open_url(const std::string& url, std::function<void(Status)> done) override {
+    done(record("open_url", url));
+  }
+  void write_clipboard(const std::string& text) override { (void)record("write_clipboard", text); }
+  Result<std::string> save_download(const std::string& name, const std::string& text) override {
+    if (auto saved = record("save_download", name + "|" + text); !saved) {
+      return Error{saved.error()};
+    }
+    return "/home/u/Downloads/" + name;
+  }
+  void fetch_feed(std::function<void(Result<std::optional<std::string>>)> done) override {
+    if (auto fetched = record("fetch_feed", ""); !fetched) return done(Error{fetched.error()});
+    done(feed);
+  }
+  Status register_shortcut(const std::string& accelerator) override {
+    return record("register_shortcut", accelerator);
+  }
+  void unregister_shortcuts() override { (void)record("unregister_shortcuts", ""); }
+  void check_update(std::function<void(Result<std::string>)> done) override {
+    if (auto checked = record("check_update", ""); !checked) return done(Error{checked.error()});
+    done(update);
+  }
+  void install_update(std::function<void(Status)> done) override {
+    done(record("install_update", ""));
+  }
+  Status relaunch() override { return record("relaunch", ""); }
+};
+
+const Answer kNull = std::string("null");
+Answer failed(std::string text) { return Error{std::move(text)}; }
+
+// Runs one command and returns its answer; every command answers exactly once.
+Answer run_on(WindowPort& window, ShellPort& shell, std::string_view name, const json& args) {
+  std::vector<Answer> answers;
+  run_command(name, args, {window, shell}, [&](Answer a) { answers.push_back(std::move(a)); });
+  EXPECT_EQ(answers.size(), 1u) << name;
+  return answers.empty() ? failed("no answer") : answers.front();
+}
 
 const Calls kEnterPrefix = {"cancel_restore()", "set_resizable(false)", "set_decorated(false)"};
 
@@ -80,10 +128,14 @@ Calls enter(int h, std::optional<std::string> move) {
 
 class Commands : public testing::TempHome {
  protected:
-  CommandResult run(std::string_view name, const std::string& args) {
-    return dispatch_command(name, json::parse(args), window);
+  Answer run(std::string_view name, const std::string& args) {
+    return run_args(name, json::parse(args));
+  }
+  Answer run_args(std::string_view name, const json& args) {
+    return run_on(window, shell, name, args);
   }
   FakeWindow window;
+  FakeShell shell;
 };
 
 TEST_F(Commands, RefusalsNameTheCommandOrKeyAndChangeNothing) {
@@ -118,10 +170,12 @@ TEST_F(Commands, RefusalsNameTheCommandOrKeyAndChangeNothing) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(std::string(tc.name) + " " + tc.args);
-    const CommandResult r = run(tc.name, tc.args);
-    EXPECT_FALSE(r.ok);
-    for (const char* text : tc.named) EXPECT_NE(r.value.find(text), std::string::npos) << r.value;
+    const Answer r = run(tc.name, tc.args);
+    ASSERT_FALSE(r.ok());
+    for (const char* text : tc.named)
+      EXPECT_NE(r.error().find(text), std::string::npos) << r.error();
     EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(shell.calls.empty());
     EXPECT_EQ(read_file(settings_file()), stored);
   }
 }
@@ -154,13 +208,12 @@ TEST_F(Commands, RefusalTextOfAHostileNameStaysShortAndQuoted) {
 
 TEST_F(Commands, GetConfigAnswersTheStoredRecordCompactly) {
   EXPECT_EQ(run("get_config", "{}"),
-            (CommandResult{
-                true, R"({"threshold":70.0,"selected_mic":"default","mini_mode_default":false,)"
-                      R"("sound_alerts":false,"mini_position":"top-right","window_x":null,)"
-                      R"("window_y":null})"}));
+            Answer(R"({"threshold":70.0,"selected_mic":"default","mini_mode_default":false,)"
+                   R"("sound_alerts":false,"mini_position":"top-right","window_x":null,)"
+                   R"("window_y":null})"));
   write_settings(R"({"threshold":65,"selected_mic":"usb","mini_mode_default":true,
                      "window_x":-10,"window_y":2.5})");
-  EXPECT_EQ(run("get_config", R"({"ignored":1})").value,
+  EXPECT_EQ(*run("get_config", R"({"ignored":1})"),
             R"({"threshold":65.0,"selected_mic":"usb","mini_mode_default":true,)"
             R"("sound_alerts":false,"mini_position":"top-right","window_x":-10.0,"window_y":2.5})");
   EXPECT_TRUE(window.calls.empty());
@@ -171,7 +224,7 @@ TEST_F(Commands, SaveConfigReplacesTheRecordButKeepsTheWindowPosition) {
                      "sound_alerts":true,"mini_position":"top-left","window_x":100,"window_y":200})");
   EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
                                               "mini_mode_default":false}})"),
-            (CommandResult{true, "null"}));
+            kNull);
   UserConfig expected;
   expected.threshold = 60;
   expected.selected_mic = "usb";
@@ -182,7 +235,7 @@ TEST_F(Commands, SaveConfigReplacesTheRecordButKeepsTheWindowPosition) {
   // A record that does carry a position is taken as it is.
   ASSERT_TRUE(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
                  "mini_mode_default":false,"window_x":5}})")
-                  .ok);
+                  .ok());
   expected.window_x = 5;
   expected.window_y.reset();
   EXPECT_EQ(load_config(), expected);
@@ -208,7 +261,7 @@ TEST_F(Commands, SaveConfigOverADamagedFileKeepsNoWindowPosition) {
     write_settings(text);
     EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"usb",
                                                 "mini_mode_default":false}})"),
-              (CommandResult{true, "null"}));
+              kNull);
     EXPECT_EQ(read_file(settings_file()), format_config(page));  // "window_x": null, ...
   }
 }
@@ -217,14 +270,14 @@ TEST_F(Commands, SaveConfigAnswersTheSystemTextWhenTheWriteFails) {
   std::filesystem::create_directories(settings_file());
   EXPECT_EQ(run("save_config", R"({"config":{"threshold":60,"selected_mic":"u",
                                               "mini_mode_default":false}})"),
-            (CommandResult{false, "Is a directory"}));
+            failed("Is a directory"));
 }
 
 TEST_F(Commands, SetAlwaysOnTopPassesTheFlagAndItsFailure) {
-  EXPECT_EQ(run("set_always_on_top", R"({"value":false})"), (CommandResult{true, "null"}));
-  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(run("set_always_on_top", R"({"value":false})"), kNull);
+  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), kNull);
   window.failures["set_keep_above"] = "no window";
-  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), (CommandResult{false, "no window"}));
+  EXPECT_EQ(run("set_always_on_top", R"({"value":true})"), failed("no window"));
   EXPECT_EQ(window.calls,
             (Calls{"set_keep_above(false)", "set_keep_above(true)", "set_keep_above(true)"}));
 }
@@ -248,7 +301,7 @@ TEST_F(Commands, EnteringMiniModeRunsTheStepsInOrder) {
     SCOPED_TRACE(tc.args);
     window.calls.clear();
     window.monitor = std::optional<Monitor>(tc.monitor);
-    EXPECT_EQ(run("set_mini_mode", tc.args), (CommandResult{true, "null"}));
+    EXPECT_EQ(run("set_mini_mode", tc.args), kNull);
     EXPECT_EQ(window.calls, tc.expected);
   }
 }
@@ -273,15 +326,15 @@ TEST_F(Commands, MiniBarHeightIsRoundedHalvesUpToWholePixelsFrom1To10000) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.height);
     window.calls.clear();
-    const CommandResult r =
+    const Answer r =
         run("set_mini_mode", std::string(R"({"active":true,"height":)") + tc.height + "}");
     if (tc.bar) {
-      EXPECT_EQ(r, (CommandResult{true, "null"}));
+      EXPECT_EQ(r, kNull);
       EXPECT_EQ(window.calls, enter(*tc.bar, "1240,16"));
     } else {
-      EXPECT_FALSE(r.ok);
-      EXPECT_NE(r.value.find("set_mini_mode"), std::string::npos) << r.value;
-      EXPECT_NE(r.value.find("\"height\""), std::string::npos) << r.value;
+      ASSERT_FALSE(r.ok());
+      EXPECT_NE(r.error().find("set_mini_mode"), std::string::npos) << r.error();
+      EXPECT_NE(r.error().find("\"height\""), std::string::npos) << r.error();
       EXPECT_TRUE(window.calls.empty());
     }
   }
@@ -304,50 +357,48 @@ TEST_F(Commands, EnteringMiniModeStopsAtTheFirstFailingStep) {
     SCOPED_TRACE(tc.failing);
     FakeWindow w;
     w.failures[tc.failing] = std::string(tc.failing) + " broke";
-    EXPECT_EQ(dispatch_command("set_mini_mode", json::parse(R"({"active":true})"), w),
-              (CommandResult{false, std::string(tc.failing) + " broke"}));
+    EXPECT_EQ(run_on(w, shell, "set_mini_mode", json::parse(R"({"active":true})")),
+              failed(std::string(tc.failing) + " broke"));
     EXPECT_EQ(w.calls, tc.expected);
   }
 }
 
 TEST_F(Commands, EnteringMiniModeWithoutAUsableMonitor) {
-  window.monitor = std::string("monitor query failed");
-  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"),
-            (CommandResult{false, "monitor query failed"}));
+  window.monitor = Error{"monitor query failed"};
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), failed("monitor query failed"));
   EXPECT_EQ(window.calls, enter(44, std::nullopt));
 
   window.calls.clear();
   window.monitor = std::optional<Monitor>();
-  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), kNull);
   EXPECT_EQ(window.calls, enter(44, std::nullopt));
 
   window.calls.clear();
   window.monitor = std::optional<Monitor>(Monitor{0, 0, 1920, 1080, 1.0});
   window.failures["move"] = "cannot move";
-  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), (CommandResult{true, "null"}));
+  EXPECT_EQ(run("set_mini_mode", R"({"active":true})"), kNull);
   EXPECT_EQ(window.calls, enter(44, "1624,16"));
 }
 
 TEST_F(Commands, LeavingMiniModeStartsTheRestoreAndShowsTheWindow) {
   window.failures["set_resizable"] = "ignored";  // the leave path makes no such request itself
-  EXPECT_EQ(run("set_mini_mode", R"({"active":false,"position":"top-left","height":84})"),
-            (CommandResult{true, "null"}));
+  EXPECT_EQ(run("set_mini_mode", R"({"active":false,"position":"top-left","height":84})"), kNull);
   EXPECT_EQ(window.calls, (Calls{"cancel_restore()", "start_restore()", "show()", "focus()"}));
   EXPECT_EQ(window.restore, restore_steps());
 }
 
 TEST(RestoreSteps, OrderAndPausesAsData) {
   using K = RestoreStep::Kind;
-  const RestoreStep pause{K::pause, std::chrono::milliseconds(50)};
-  EXPECT_EQ(restore_steps(), (std::vector<RestoreStep>{{K::set_resizable},
+  const RestoreStep pause{K::kPause, std::chrono::milliseconds(50)};
+  EXPECT_EQ(restore_steps(), (std::vector<RestoreStep>{{K::kSetResizable},
                                                        pause,
-                                                       {K::clear_size_limits},
+                                                       {K::kClearSizeLimits},
                                                        pause,
-                                                       {K::set_decorated},
+                                                       {K::kSetDecorated},
                                                        pause,
-                                                       {K::set_size, {}, 420, 620},
+                                                       {K::kSetSize, {}, 420, 620},
                                                        pause,
-                                                       {K::centre_on_monitor, {}, 420, 620}}));
+                                                       {K::kCentreOnMonitor, {}, 420, 620}}));
 }
 
 TEST(RestoreSteps, AppliedStepsMakeTheRequestsAndIgnoreFailures) {
@@ -361,9 +412,9 @@ TEST(RestoreSteps, AppliedStepsMakeTheRequestsAndIgnoreFailures) {
   EXPECT_EQ(w.calls, (Calls{"set_resizable(true)", "clear_size_limits()", "set_decorated(true)",
                             "set_size(420,620)", "current_monitor()", "move(558,122)"}));
 
-  const RestoreStep centre{RestoreStep::Kind::centre_on_monitor, {}, 420, 620};
-  for (auto monitor : {std::variant<std::optional<Monitor>, std::string>(std::string("failed")),
-                       std::variant<std::optional<Monitor>, std::string>(std::nullopt)}) {
+  const RestoreStep centre{RestoreStep::Kind::kCentreOnMonitor, {}, 420, 620};
+  for (const auto& monitor : {Result<std::optional<Monitor>>(Error{"failed"}),
+                              Result<std::optional<Monitor>>(std::nullopt)}) {
     FakeWindow none;
     none.monitor = monitor;
     apply_restore_step(centre, none);
@@ -371,24 +422,76 @@ TEST(RestoreSteps, AppliedStepsMakeTheRequestsAndIgnoreFailures) {
   }
 }
 
-TEST(Routing, AllowListDecidesBeforeAnyHandler) {
-  EXPECT_EQ(route_command("get_config"), Route::host);
-  EXPECT_EQ(route_command("set_mini_mode"), Route::host);
-  EXPECT_EQ(route_command("opener.open_url"), Route::facility);
-  EXPECT_EQ(route_command("process.relaunch"), Route::facility);
-  EXPECT_EQ(route_command("window.set_position"), Route::refused);
-  EXPECT_EQ(route_command(""), Route::refused);
-  FakeWindow w;
-  // A facility name is not a host command: dispatching it runs nothing.
-  const CommandResult r = dispatch_command("process.relaunch", json::object(), w);
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.value.find("\"process.relaunch\""), std::string::npos);
-  EXPECT_TRUE(w.calls.empty());
+// The table is the allow-list: every name in it reaches its command, and any other is refused
+// with its name before any port is asked anything.
+TEST_F(Commands, OnlyTheNamesInTheTableAreRun) {
+  for (const char* granted :
+       {"get_config", "save_config", "set_always_on_top", "set_mini_mode", "opener.open_url",
+        "clipboard.write_text", "downloads.save_text", "sponsors.fetch_feed", "shortcut.register",
+        "shortcut.unregister_all", "updater.check", "updater.download_and_install",
+        "process.relaunch"}) {
+    SCOPED_TRACE(granted);
+    EXPECT_NE(run(granted, "{}"), failed(refused_text(granted)));
+  }
+  window.calls.clear();
+  shell.calls.clear();
+  for (const char* refused :
+       {"", "window.start_dragging", "window.set_position", "window.set_min_size",
+        "window.minimize", "fs.read_file", "get_config ", "GET_CONFIG", "opener.open_path",
+        "shell.execute", "clipboard.read_text"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(run(refused, "{}"), failed(refused_text(refused)));
+  }
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(shell.calls.empty());
 }
 
-TEST(OpenUrl, ArgumentsAndTheUrlRule) {
-  EXPECT_EQ(check_open_url(json::parse(R"({"url":"https://example.com/a"})")),
-            (CommandResult{true, "https://example.com/a"}));
+TEST_F(Commands, EachFacilityAsksItsOwnPortCallWithTheCheckedArguments) {
+  const struct {
+    const char* name;
+    const char* args;
+    const char* call;
+    Answer answer;
+    const char* failure;  // the answer when the port call fails; nullptr: it cannot
+  } cases[] = {
+      {"opener.open_url", R"({"url":"https://example.com/a"})", "open_url(https://example.com/a)",
+       kNull, "opener.open_url: it broke"},
+      {"clipboard.write_text", R"({"text":"a\nb"})", "write_clipboard(a\nb)", kNull, nullptr},
+      {"downloads.save_text", R"({"name":"a b.csv","text":"x,y\n1,2"})",
+       "save_download(a b.csv|x,y\n1,2)", Answer(R"("/home/u/Downloads/a b.csv")"), "it broke"},
+      {"sponsors.fetch_feed", R"({"ignored":1})", "fetch_feed()", Answer(R"("{\"items\":[]}")"),
+       "it broke"},
+      {"shortcut.register", R"({"shortcut":"CommandOrControl+Shift+M"})",
+       "register_shortcut(CommandOrControl+Shift+M)", kNull, "it broke"},
+      {"shortcut.unregister_all", "{}", "unregister_shortcuts()", kNull, nullptr},
+      {"updater.check", "{}", "check_update()", Answer(R"({"version":"9.0.0"})"), "it broke"},
+      {"updater.download_and_install", "{}", "install_update()", kNull, "it broke"},
+      {"process.relaunch", "{}", "relaunch()", kNull, "it broke"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    shell.calls.clear();
+    shell.failures.clear();
+    EXPECT_EQ(run(tc.name, tc.args), tc.answer);
+    EXPECT_EQ(shell.calls, Calls{tc.call});
+    const std::string call(tc.call);
+    shell.failures[call.substr(0, call.find('('))] = "it broke";
+    EXPECT_EQ(run(tc.name, tc.args), tc.failure ? failed(tc.failure) : tc.answer);
+  }
+  EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(Commands, FeedIsNullWithoutAServiceAndOtherwiseOneJsonString) {
+  shell.feed.reset();
+  EXPECT_EQ(run("sponsors.fetch_feed", "{}"), kNull);
+  shell.feed = "bad \xFF byte\n";
+  EXPECT_EQ(run("sponsors.fetch_feed", "{}"), Answer("\"bad \xEF\xBF\xBD byte\\n\""));
+}
+
+TEST_F(Commands, OpenUrlArgumentsAndTheUrlRule) {
+  EXPECT_EQ(run("opener.open_url", R"({"url":"https://example.com/a"})"), kNull);
+  EXPECT_EQ(shell.calls, Calls{"open_url(https://example.com/a)"});
+  shell.calls.clear();
   const struct {
     const char* args;
     const char* named;
@@ -401,55 +504,60 @@ TEST(OpenUrl, ArgumentsAndTheUrlRule) {
   };
   for (const auto& tc : refusals) {
     SCOPED_TRACE(tc.args);
-    const CommandResult r = check_open_url(json::parse(tc.args));
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.value.find(tc.named), std::string::npos) << r.value;
+    const Answer r = run("opener.open_url", tc.args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(tc.named), std::string::npos) << r.error();
   }
+  EXPECT_TRUE(shell.calls.empty());
 }
 
-TEST(ClipboardText, ArgumentsAndSize) {
-  EXPECT_EQ(check_clipboard_text(json::parse(R"({"text":"a\nb"})")), (CommandResult{true, "a\nb"}));
-  EXPECT_EQ(route_command("clipboard.write_text"), Route::facility);
+TEST_F(Commands, ClipboardTextArgumentsAndSize) {
+  EXPECT_EQ(run("clipboard.write_text", R"({"text":"a\nb"})"), kNull);
   const std::string longest(64 * 1024, 'x');
-  EXPECT_TRUE(check_clipboard_text(json{{"text", longest}}).ok);
+  EXPECT_EQ(run_args("clipboard.write_text", json{{"text", longest}}), kNull);
+  EXPECT_EQ(shell.calls, (Calls{"write_clipboard(a\nb)", "write_clipboard(" + longest + ")"}));
+  shell.calls.clear();
   for (const json& args : {json::parse("{}"), json::parse(R"({"text":5})"), json::array(),
                            json{{"text", longest + "x"}}}) {
     SCOPED_TRACE(args.dump().substr(0, 40));
-    const CommandResult r = check_clipboard_text(args);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.value.find("clipboard.write_text"), std::string::npos) << r.value;
+    const Answer r = run_args("clipboard.write_text", args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("clipboard.write_text"), std::string::npos) << r.error();
   }
+  EXPECT_TRUE(shell.calls.empty());
 }
 
-TEST(ShellFacilities, ShortcutTextAndNoArguments) {
-  EXPECT_EQ(check_shortcut_args(json::parse(R"({"shortcut":"CommandOrControl+Shift+M"})")),
-            (CommandResult{true, "CommandOrControl+Shift+M"}));
+TEST_F(Commands, ShortcutTextAndFacilitiesThatTakeNoArguments) {
+  EXPECT_EQ(run("shortcut.register", R"({"shortcut":"CommandOrControl+Shift+M"})"), kNull);
+  EXPECT_EQ(shell.calls, Calls{"register_shortcut(CommandOrControl+Shift+M)"});
+  shell.calls.clear();
   for (const json& args : {json::parse("{}"), json::parse(R"({"shortcut":["Ctrl+M"]})"),
                            json::parse(R"({"accelerator":"Ctrl+M"})"), json::array()}) {
     SCOPED_TRACE(args.dump());
-    const CommandResult r = check_shortcut_args(args);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.value.find("shortcut.register"), std::string::npos) << r.value;
+    const Answer r = run_args("shortcut.register", args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("shortcut.register"), std::string::npos) << r.error();
   }
-  EXPECT_EQ(check_no_args("updater.check", json::object()), (CommandResult{true, "null"}));
-  for (const json& args :
-       {json::parse(R"({"url":"https://evil.example/t"})"), json::array(), json(nullptr)}) {
-    SCOPED_TRACE(args.dump());
-    const CommandResult r = check_no_args("updater.check", args);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.value.find("updater.check"), std::string::npos) << r.value;
+  for (const char* name : {"shortcut.unregister_all", "updater.check",
+                           "updater.download_and_install", "process.relaunch"}) {
+    for (const json& args :
+         {json::parse(R"({"url":"https://evil.example/t"})"), json::array(), json(nullptr)}) {
+      SCOPED_TRACE(std::string(name) + " " + args.dump());
+      const Answer r = run_args(name, args);
+      ASSERT_FALSE(r.ok());
+      EXPECT_NE(r.error().find(name), std::string::npos) << r.error();
+    }
   }
+  EXPECT_TRUE(shell.calls.empty());
 }
 
-TEST(SaveText, ArgumentsNameAndSize) {
-  EXPECT_EQ(route_command("downloads.save_text"), Route::facility);
-  const auto ok = check_save_text(json::parse(R"({"name":"a b.csv","text":"x,y\n1,2"})"));
-  ASSERT_TRUE(std::holds_alternative<TextFile>(ok));
-  EXPECT_EQ(std::get<TextFile>(ok).name, "a b.csv");
-  EXPECT_EQ(std::get<TextFile>(ok).text, "x,y\n1,2");
+TEST_F(Commands, SaveTextArgumentsNameAndSize) {
+  EXPECT_EQ(run("downloads.save_text", R"({"name":"a b.csv","text":"x,y\n1,2"})"),
+            Answer(R"("/home/u/Downloads/a b.csv")"));
+  EXPECT_EQ(shell.calls, Calls{"save_download(a b.csv|x,y\n1,2)"});
   const std::string largest(1024 * 1024, 'x');
-  EXPECT_TRUE(std::holds_alternative<TextFile>(
-      check_save_text(json{{"name", "f.txt"}, {"text", largest}})));
+  EXPECT_TRUE(run_args("downloads.save_text", json{{"name", "f.txt"}, {"text", largest}}).ok());
+  shell.calls.clear();
   for (const json& args :
        {json::array(), json::parse(R"({"text":""})"), json::parse(R"({"name":"f"})"),
         json::parse(R"({"name":1,"text":""})"), json::parse(R"({"name":"f","text":[]})"),
@@ -457,10 +565,11 @@ TEST(SaveText, ArgumentsNameAndSize) {
         json::parse(R"({"name":"","text":""})"),
         json{{"name", "f.txt"}, {"text", largest + "x"}}}) {
     SCOPED_TRACE(args.dump().substr(0, 60));
-    const auto r = check_save_text(args);
-    ASSERT_TRUE(std::holds_alternative<std::string>(r));
-    EXPECT_NE(std::get<std::string>(r).find("downloads.save_text"), std::string::npos);
+    const Answer r = run_args("downloads.save_text", args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("downloads.save_text"), std::string::npos) << r.error();
   }
+  EXPECT_TRUE(shell.calls.empty());
 }
 
 }  // namespace

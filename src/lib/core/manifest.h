@@ -1,9 +1,8 @@
-// The fixed description of the application: identity, main window defaults, the bridge's
-// allow-list and the updater settings. Everything here is compiled in; nothing is read at run
-// time. Version and updater values come from the build (see CMakeLists.txt).
+// The fixed description of the application: identity, main window defaults and the updater
+// settings. Everything here is compiled in; nothing is read at run time. Version and updater
+// values come from the build (see CMakeLists.txt).
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "tonvela_build_config.h"
@@ -43,20 +42,6 @@ inline constexpr WindowDefaults kMainWindow{
     .resizable = true,
     .keep_above = true,
 };
-
-// Names the page may call through the bridge: the four host commands and the shell facilities.
-// Anything else is refused before it reaches a handler.
-inline constexpr std::array<std::string_view, 4> kHostCommands = {
-    "get_config", "save_config", "set_always_on_top", "set_mini_mode"};
-inline constexpr std::array<std::string_view, 9> kFacilityCommands = {
-    "opener.open_url",     "clipboard.write_text",
-    "downloads.save_text", "sponsors.fetch_feed",
-    "shortcut.register",   "shortcut.unregister_all",
-    "updater.check",       "updater.download_and_install",
-    "process.relaunch"};
-
-bool is_granted(std::string_view command);
-bool is_host_command(std::string_view command);
 
 // Updater settings. The endpoint is a template: {{target}}, {{arch}} and {{current_version}} are
 // filled in by the updater. Both values are CMake cache settings (TONVELA_UPDATE_ENDPOINT,

@@ -2,23 +2,16 @@
 // resolves with the command's JSON answer or rejects with its error text.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-
+#include "commands.h"
 #include "main_window.h"
-#include "shortcuts.h"
-#include "updater.h"
 
 namespace tonvela::gtk {
 
 // What the bridge's commands act on. Must outlive the main view.
 struct BridgeTargets {
+  // Its view's page is the only one answered, and the window commands act on it.
   MainWindow& main;
-  GlobalShortcuts& shortcuts;
-  Updater& updater;
-  // Starts the program again in this process; returns only when it cannot, with the reason.
-  std::function<std::optional<std::string>()> relaunch;
+  ShellPort& shell;
 };
 
 // Registers the "host" handler on the main view. Returns false when WebKit refuses it.

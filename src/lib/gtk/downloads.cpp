@@ -63,26 +63,26 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-SavedFile save_text_download(const std::string& name, const std::string& text) {
+Result<std::string> save_text_download(const std::string& name, const std::string& text) {
   const std::string folder = download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
   // O_EXCL makes the "never overwrite" rule hold even against a file that appears between the
   // free-name check and the open: that name is then skipped like any other taken one.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const auto path = free_download_path(folder, name, path_exists);
-    if (!path) return {std::nullopt, "no free file name for " + name};
+    if (!path) return Error{"no free file name for " + name};
     const int fd = g_open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {std::nullopt, *path + ": " + std::strerror(errno)};
+    if (fd < 0) return Error{*path + ": " + std::strerror(errno)};
     const bool written = write_all(fd, text);
     const int saved_errno = errno;
     if (close(fd) != 0 || !written) {
       g_unlink(path->c_str());
-      return {std::nullopt, *path + ": " + std::strerror(written ? errno : saved_errno)};
+      return Error{*path + ": " + std::strerror(written ? errno : saved_errno)};
     }
-    return {*path, {}};
+    return *path;
   }
-  return {std::nullopt, "no free file name for " + name};
+  return Error{"no free file name for " + name};
 }
 
 void install_download_policy(WebKitWebContext* context, WebKitWebView* view) {

@@ -3,8 +3,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace tonvela::gtk {
 
@@ -16,10 +17,6 @@ void install_download_policy(WebKitWebContext* context, WebKitWebView* view);
 // Writes `text` as `name` into the same folder, under the same naming rule, without going
 // through the web view: the page's exports inside the program. The saved path, or the reason
 // it could not be saved.
-struct SavedFile {
-  std::optional<std::string> path;
-  std::string error;
-};
-SavedFile save_text_download(const std::string& name, const std::string& text);
+Result<std::string> save_text_download(const std::string& name, const std::string& text);
 
 }  // namespace tonvela::gtk

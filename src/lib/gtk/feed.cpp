@@ -26,18 +26,18 @@ SoupSession* session() {
 void fetch_sponsor_feed(FeedDone done) {
   const auto url = sponsor_feed_url(kSponsorFeedBase, kAllowLoopbackHttp);
   if (!url) {
-    done(std::nullopt, {});
+    done(std::optional<std::string>());
     return;
   }
   // A redirect could lead anywhere, http included: it counts as a failed answer.
   const FetchLimits limits{.timeout = kFeedTimeout, .max_bytes = kMaxFeedBytes};
   fetch(session(), *url, "the feed", limits, [done = std::move(done)](FetchResult result) {
     if (!result.error.empty()) {
-      done(std::nullopt, std::move(result.error));
+      done(Error{std::move(result.error)});
     } else if (result.status != SOUP_STATUS_OK) {
-      done(std::nullopt, "the feed answered with status " + std::to_string(result.status));
+      done(Error{"the feed answered with status " + std::to_string(result.status)});
     } else {
-      done(std::move(result.body), {});
+      done(std::optional<std::string>(std::move(result.body)));
     }
   });
 }

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "result.h"
+
 namespace tonvela::gtk {
 
 // `done` runs on the main loop with the document's text (status 200, at most kMaxFeedBytes,
-// within kFeedTimeout), or nullopt and the reason. With no feed address configured no request
-// is made and it runs at once with nullopt and an empty reason.
-using FeedDone = std::function<void(std::optional<std::string> body, std::string error)>;
+// within kFeedTimeout), or the reason there is none. With no feed address configured no request
+// is made and it runs at once with no document.
+using FeedDone = std::function<void(Result<std::optional<std::string>>)>;
 void fetch_sponsor_feed(FeedDone done);
 
 }  // namespace tonvela::gtk

@@ -82,7 +82,7 @@ gboolean run_restore_timers(gpointer data) {
   auto* timers = static_cast<RestoreTimers*>(data);
   while (timers->next < timers->steps.size() && timers->generation->load() == timers->expected) {
     const RestoreStep& step = timers->steps[timers->next++];
-    if (step.kind == RestoreStep::Kind::pause) {
+    if (step.kind == RestoreStep::Kind::kPause) {
       g_timeout_add(static_cast<guint>(step.pause.count()), run_restore_timers, timers);
       return G_SOURCE_REMOVE;
     }
@@ -121,7 +121,7 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
   gtk_window_move(window_, d.x, d.y);
   gtk_window_set_decorated(window_, d.decorated);
   gtk_window_set_keep_above(window_, d.keep_above);
-  set_resizable(d.resizable);
+  (void)set_resizable(d.resizable);  // it cannot fail
   // Where the window manager composites, the window is see-through where the page draws
   // nothing: the mini bar's rounded corners then show what lies under the bar. Elsewhere such
   // pixels would come out black, so the window stays opaque.
@@ -415,10 +415,10 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view,
 // page's content size, so the bar would keep the page's size. The window therefore stays
 // resizable for GTK, and "not resizable by the user" is expressed the way the window manager
 // reads it: equal minimum and maximum size hints.
-std::optional<std::string> MainWindow::set_resizable(bool resizable) {
+Status MainWindow::set_resizable(bool resizable) {
   user_resizable_ = resizable;
   apply_size_hints();
-  return std::nullopt;
+  return {};
 }
 
 void MainWindow::apply_size_hints(int pinned_w, int pinned_h) {
@@ -448,57 +448,58 @@ void MainWindow::apply_size_hints(int pinned_w, int pinned_h) {
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-std::optional<std::string> MainWindow::set_decorated(bool decorated) {
+Status MainWindow::set_decorated(bool decorated) {
   gtk_window_set_decorated(window_, decorated);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> MainWindow::set_size_limits(int min_w, int min_h, int max_w, int max_h) {
+Status MainWindow::set_size_limits(int min_w, int min_h, int max_w, int max_h) {
   if (min_w <= 0 || min_h <= 0 || max_w < min_w || max_h < min_h) {
-    return "invalid window size limits " + std::to_string(min_w) + "x" + std::to_string(min_h) +
-           " to " + std::to_string(max_w) + "x" + std::to_string(max_h);
+    return Error{"invalid window size limits " + std::to_string(min_w) + "x" +
+                 std::to_string(min_h) + " to " + std::to_string(max_w) + "x" +
+                 std::to_string(max_h)};
   }
   limits_ = SizeLimits{min_w, min_h, max_w, max_h};
   apply_size_hints();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> MainWindow::clear_size_limits() {
+Status MainWindow::clear_size_limits() {
   limits_.reset();
   apply_size_hints();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> MainWindow::set_size(int width, int height) {
+Status MainWindow::set_size(int width, int height) {
   if (width <= 0 || height <= 0) {
-    return "invalid window size " + std::to_string(width) + "x" + std::to_string(height);
+    return Error{"invalid window size " + std::to_string(width) + "x" + std::to_string(height)};
   }
   gtk_window_resize(window_, width, height);
   // A pinned size follows the new size.
   if (!user_resizable_ && !limits_) apply_size_hints(width, height);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> MainWindow::set_keep_above(bool above) {
+Status MainWindow::set_keep_above(bool above) {
   gtk_window_set_keep_above(window_, above);
-  return std::nullopt;
+  return {};
 }
 
-std::variant<std::optional<Monitor>, std::string> MainWindow::current_monitor() {
+Result<std::optional<Monitor>> MainWindow::current_monitor() {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!surface) return std::string("the window has no on-screen surface");
+  if (!surface) return Error{"the window has no on-screen surface"};
   GdkMonitor* monitor =
       gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(window_)), surface);
   if (!monitor) return std::optional<Monitor>{};
   return std::optional<Monitor>{in_physical_pixels(monitor)};
 }
 
-std::optional<std::string> MainWindow::move(int x, int y) {
+Status MainWindow::move(int x, int y) {
   gtk_window_move(window_, x, y);
   // Asked of a hidden window (the bar entered while hidden), this is where it is to stand once
   // shown; where it was hidden no longer counts.
   if (!gtk_widget_get_visible(GTK_WIDGET(window_))) place_when_shown_ = std::pair{x, y};
-  return std::nullopt;
+  return {};
 }
 
 void MainWindow::show() {
@@ -537,7 +538,7 @@ void MainWindow::start_restore(std::vector<RestoreStep> steps) {
       };
       for (const RestoreStep& step : steps) {
         if (counter->load() != generation) return;
-        if (step.kind == RestoreStep::Kind::pause) {
+        if (step.kind == RestoreStep::Kind::kPause) {
           flush(false);
           std::this_thread::sleep_for(step.pause);
         } else {

@@ -52,14 +52,14 @@ class MainWindow final : public WindowPort {
   // stays reachable from the task list.
   void on_tray_lost();
 
-  std::optional<std::string> set_resizable(bool resizable) override;
-  std::optional<std::string> set_decorated(bool decorated) override;
-  std::optional<std::string> set_size_limits(int min_w, int min_h, int max_w, int max_h) override;
-  std::optional<std::string> clear_size_limits() override;
-  std::optional<std::string> set_size(int width, int height) override;
-  std::optional<std::string> set_keep_above(bool above) override;
-  std::variant<std::optional<Monitor>, std::string> current_monitor() override;
-  std::optional<std::string> move(int x, int y) override;
+  Status set_resizable(bool resizable) override;
+  Status set_decorated(bool decorated) override;
+  Status set_size_limits(int min_w, int min_h, int max_w, int max_h) override;
+  Status clear_size_limits() override;
+  Status set_size(int width, int height) override;
+  Status set_keep_above(bool above) override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Status move(int x, int y) override;
   void show() override;
   void focus() override;
   void start_restore(std::vector<RestoreStep> steps) override;

@@ -9,8 +9,6 @@
 namespace tonvela::gtk {
 namespace {
 
-constexpr std::string_view kPrefix = "opener.open_url: ";
-
 struct PendingOpen {
   OpenDone done;
 };
@@ -18,9 +16,9 @@ struct PendingOpen {
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<PendingOpen*>(data);
   GError* error = nullptr;
-  std::optional<std::string> outcome;
+  Status outcome;
   if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    outcome = std::string(kPrefix) + (error ? error->message : "the address could not be opened");
+    outcome = Error{error ? error->message : "the address could not be opened"};
   }
   if (error) g_error_free(error);
   if (pending->done) pending->done(std::move(outcome));
@@ -31,7 +29,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 
 void open_url(GtkWindow* parent, const std::string& url, OpenDone done) {
   if (!url_allowed(url)) {
-    if (done) done(std::string(kPrefix) + "the address is not allowed: " + url);
+    if (done) done(Error{"the address is not allowed: " + url});
     return;
   }
   GdkAppLaunchContext* launch =

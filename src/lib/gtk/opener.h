@@ -4,14 +4,15 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace tonvela::gtk {
 
-// Told once how an open ended: nullopt when the default program was started, otherwise the
-// refusal or the system's error text.
-using OpenDone = std::function<void(std::optional<std::string> error)>;
+// Told once how an open ended: ok when the default program was started, otherwise the refusal
+// or the system's error text.
+using OpenDone = std::function<void(Status)>;
 
 // Opens the URL when the URL rule allows it. A refused URL is reported before this returns;
 // otherwise the launch runs on the main loop without blocking it (finding and starting the

@@ -27,20 +27,20 @@ GlobalShortcuts::~GlobalShortcuts() {
   g_object_unref(view_);
 }
 
-std::optional<std::string> GlobalShortcuts::register_shortcut(const std::string& text) {
+Status GlobalShortcuts::register_shortcut(const std::string& text) {
   const auto translated = translate_accelerator(text);
-  if (const auto* error = std::get_if<std::string>(&translated)) return *error;
+  if (const auto* error = std::get_if<std::string>(&translated)) return Error{*error};
   const std::string& grab = std::get<KeyGrab>(translated).accelerator;
-  if (!keybinder_supported()) return "global shortcuts need an X11 display";
+  if (!keybinder_supported()) return Error{"global shortcuts need an X11 display"};
   if (const auto it = bound_.find(grab); it != bound_.end()) {
-    return "the shortcut \"" + text + "\" is already registered (as \"" + it->second + "\")";
+    return Error{"the shortcut \"" + text + "\" is already registered (as \"" + it->second + "\")"};
   }
-  if (auto refusal = grab_limit_refusal(bound_.size())) return refusal;
+  if (auto refusal = grab_limit_refusal(bound_.size())) return Error{*refusal};
   if (!keybinder_bind(grab.c_str(), on_key, this)) {
-    return "the shortcut \"" + text + "\" is taken by another program";
+    return Error{"the shortcut \"" + text + "\" is taken by another program"};
   }
   bound_.emplace(grab, text);
-  return std::nullopt;
+  return {};
 }
 
 void GlobalShortcuts::unregister_all() {

@@ -6,8 +6,9 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace tonvela::gtk {
 
@@ -22,7 +23,7 @@ class GlobalShortcuts {
 
   // One accelerator text in the shell's form. Refused with a text: a text that is not one
   // combination, one this program holds already, or one another program has grabbed.
-  std::optional<std::string> register_shortcut(const std::string& text);
+  Status register_shortcut(const std::string& text);
   void unregister_all();
 
  private:

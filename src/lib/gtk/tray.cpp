@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "manifest.h"
+#include "page_events.h"
 #include "tray_folder.h"
 
 // An indicator that also reacts to clicks on the XEmbed icon it falls back to where no
@@ -32,7 +33,6 @@ constexpr const char* kTrayIconName = "tonvela-tray";
 // The tray whose fallback icon the indicator makes; the indicator may fall back while it is
 // being constructed, before any per-object data could be attached.
 Tray* g_tray = nullptr;
-constexpr const char* kMiniModeScript = "window.__toggleMiniMode && window.__toggleMiniMode()";
 
 void show_and_focus(MainWindow& main) {
   main.show();
@@ -50,11 +50,9 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
   if (id == "open") {
     show_and_focus(main);
   } else if (id == "mini_mode") {
-    // The page switches its layout and then asks for the window geometry itself; the window
-    // is not focused here. The script's result is not awaited.
+    // The page asks for the window geometry itself; the window is not focused here.
     main.show();
-    webkit_web_view_evaluate_javascript(main.view(), kMiniModeScript, -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    toggle_page_mini_mode(main.view());
   } else if (id == "quit") {
     // After the tray host's click has been answered, which happens from the main loop too.
     g_idle_add_full(G_PRIORITY_LOW, quit_main_loop, nullptr, nullptr);

@@ -41,18 +41,18 @@ std::string platform_key() {
 
 }  // namespace
 
-void Updater::check(Done done) {
+void Updater::check(CheckDone done) {
   // A program the package manager installed gets its new versions from there: offering an
   // update here would only lead to an install that is refused, or to a file the package
   // manager no longer knows.
   if (!updates_configured(kUpdateEndpoint, kUpdatePublicKey) ||
       installed_by_package(running_executable(), kPackageName)) {
-    done({true, "null"});
+    done(std::string("null"));
     return;
   }
   const auto url = update_check_url(kUpdateEndpoint, kUpdateTarget, build_architecture(), kVersion);
   if (!url) {
-    done({false, "the update endpoint is not an https address"});
+    done(Error{"the update endpoint is not an https address"});
     return;
   }
   const FetchLimits limits{.timeout = kUpdateCheckTimeout,
@@ -61,47 +61,47 @@ void Updater::check(Done done) {
   fetch(session(), *url, "the update server", limits, [this, done](FetchResult result) {
     pending_.reset();
     if (!result.error.empty()) {
-      done({false, result.error});
+      done(Error{result.error});
       return;
     }
     if (result.status == SOUP_STATUS_NO_CONTENT) {
-      done({true, "null"});
+      done(std::string("null"));
       return;
     }
     if (result.status != SOUP_STATUS_OK) {
-      done({false, "the update server answered with status " + std::to_string(result.status)});
+      done(Error{"the update server answered with status " + std::to_string(result.status)});
       return;
     }
     auto answer = read_update_answer(result.body, platform_key(), kVersion);
     if (auto* failed = std::get_if<std::string>(&answer)) {
-      done({false, std::move(*failed)});
+      done(Error{std::move(*failed)});
     } else if (auto* found = std::get_if<UpdateFound>(&answer)) {
       pending_ = std::move(*found);
-      done({true, update_record_json(*pending_, kVersion)});
+      done(update_record_json(*pending_, kVersion));
     } else {
-      done({true, "null"});
+      done(std::string("null"));
     }
   });
 }
 
-void Updater::download_and_install(Done done) {
+void Updater::download_and_install(InstallDone done) {
   if (installing_) {
-    done({false, "an update is being installed already"});
+    done(Error{"an update is being installed already"});
     return;
   }
   if (!pending_) {
-    done({false, "no update to install: the last check found none"});
+    done(Error{"no update to install: the last check found none"});
     return;
   }
   const auto key = read_signing_key(kUpdatePublicKey);
   if (const auto* error = std::get_if<std::string>(&key)) {
-    done({false, *error});
+    done(Error{*error});
     return;
   }
   const std::string& target = running_executable();
   const std::optional<FileIdentity>& started = running_executable_identity();
   if (target.empty() || !started) {
-    done({false, "the running program's file cannot be found"});
+    done(Error{"the running program's file cannot be found"});
     return;
   }
   installing_ = true;
@@ -110,36 +110,35 @@ void Updater::download_and_install(Done done) {
                            .deadline = download_deadline(),
                            .max_bytes = kMaxPackageBytes,
                            .follow_https_redirects = true};
-  fetch(
-      session(), pending_->url, "the update package", limits,
-      [this, done, update = *pending_, key = std::get<SigningKey>(key), target,
-       started = *started](FetchResult result) {
-        installing_ = false;
-        if (!result.error.empty()) {
-          done({false, result.error});
-          return;
-        }
-        if (result.status != SOUP_STATUS_OK) {
-          done({false, "the update package answered with status " + std::to_string(result.status)});
-          return;
-        }
-        auto refusal = check_package_signature(result.body, update.signature, key);
-        if (!refusal) refusal = check_signed_version(update.signature, update.version, kVersion);
-        if (refusal) {
-          done({false, "the update is refused: " + *refusal});
-          return;
-        }
-        if (auto reason = cannot_run_here(result.body, running_executable_header())) {
-          done({false, "the update is refused: " + *reason});
-          return;
-        }
-        if (auto error = replace_executable(target, result.body, started)) {
-          done({false, "the update cannot be installed: " + *error});
-          return;
-        }
-        pending_.reset();
-        done({true, "null"});
-      });
+  fetch(session(), pending_->url, "the update package", limits,
+        [this, done, update = *pending_, key = std::get<SigningKey>(key), target,
+         started = *started](FetchResult result) {
+          installing_ = false;
+          if (!result.error.empty()) {
+            done(Error{result.error});
+            return;
+          }
+          if (result.status != SOUP_STATUS_OK) {
+            done(Error{"the update package answered with status " + std::to_string(result.status)});
+            return;
+          }
+          auto refusal = check_package_signature(result.body, update.signature, key);
+          if (!refusal) refusal = check_signed_version(update.signature, update.version, kVersion);
+          if (refusal) {
+            done(Error{"the update is refused: " + *refusal});
+            return;
+          }
+          if (auto reason = cannot_run_here(result.body, running_executable_header())) {
+            done(Error{"the update is refused: " + *reason});
+            return;
+          }
+          if (auto error = replace_executable(target, result.body, started)) {
+            done(Error{"the update cannot be installed: " + *error});
+            return;
+          }
+          pending_.reset();
+          done(Status());
+        });
 }
 
 }  // namespace tonvela::gtk
