@@ -46,10 +46,8 @@ CommandResult save_config_command(const json& args) {
   if (it == args.end()) return bad_args(kName, missing("config"));
   if (!it->is_object()) return bad_args(kName, wrong("config", "an object"));
   auto checked = check_config_json(*it);
-  if (auto* err = std::get_if<std::string>(&checked)) {
-    return bad_args(kName, *err + " in \"config\"");
-  }
-  UserConfig config = std::get<UserConfig>(std::move(checked));
+  if (!checked) return bad_args(kName, checked.error() + " in \"config\"");
+  UserConfig config = std::move(checked).value();
   // The page never sends the window position; the host records it on every move, so a save
   // from the page must not wipe it.
   if (!config.window_x && !config.window_y) {
@@ -57,7 +55,7 @@ CommandResult save_config_command(const json& args) {
     config.window_x = stored.window_x;
     config.window_y = stored.window_y;
   }
-  if (auto err = save_config(config)) return fail(*err);
+  if (Status saved = save_config(config); !saved) return fail(saved.error());
   return success();
 }
 

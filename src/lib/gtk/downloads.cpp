@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "download_name.h"
+#include "file_write.h"
 #include "origin.h"
 
 namespace tonvela::gtk {
@@ -50,17 +50,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 SavedFile save_text_download(const std::string& name, const std::string& text) {
@@ -73,12 +62,12 @@ SavedFile save_text_download(const std::string& name, const std::string& text) {
     if (!path) return {std::nullopt, "no free file name for " + name};
     const int fd = g_open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {std::nullopt, *path + ": " + std::strerror(errno)};
-    const bool written = write_all(fd, text);
-    const int saved_errno = errno;
-    if (close(fd) != 0 || !written) {
+    if (fd < 0) return {std::nullopt, *path + ": " + system_error_text(errno)};
+    Status written = write_all(fd, text);
+    if (close(fd) != 0 && written) written = Error{system_error_text(errno)};
+    if (!written) {
       g_unlink(path->c_str());
-      return {std::nullopt, *path + ": " + std::strerror(written ? errno : saved_errno)};
+      return {std::nullopt, *path + ": " + written.error()};
     }
     return {*path, {}};
   }
