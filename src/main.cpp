@@ -108,7 +108,7 @@ struct Program {
 void choose_rendering(Program& program) {
   const std::string memo_folder = program_folder(g_get_user_cache_dir());
   const std::string steering = tonvela::gtk::current_gl_steering();
-  const std::optional<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
+  const tonvela::Result<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
   if (memo && memo->steering == steering) {
     program.rendering = tonvela::choose_web_rendering(memo->renderer);
     program.gl_probe.when_answered([=](const std::optional<std::string>& renderer) {

@@ -24,8 +24,11 @@ bool path_exists(const std::string& p) { return g_file_test(p.c_str(), G_FILE_TE
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
   const auto name = checked_download_name(suggested ? suggested : "");
   const std::string folder = download_folder();
-  const auto path = name ? free_download_path(folder, *name, path_exists) : std::nullopt;
-  g_autofree char* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  g_autofree char* uri = nullptr;
+  if (name) {
+    const auto path = free_download_path(folder, *name, path_exists);
+    if (path) uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  }
   if (!uri) {
     webkit_download_cancel(download);
     return TRUE;
@@ -59,7 +62,7 @@ SavedFile save_text_download(const std::string& name, const std::string& text) {
   // free-name check and the open: that name is then skipped like any other taken one.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const auto path = free_download_path(folder, name, path_exists);
-    if (!path) return {std::nullopt, "no free file name for " + name};
+    if (!path) return {std::nullopt, path.error()};
     const int fd = g_open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {std::nullopt, *path + ": " + system_error_text(errno)};
