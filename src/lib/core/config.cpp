@@ -79,22 +79,19 @@ enum class Field {
   kUnknown
 };
 
+// The keys' names, in the order of Field.
+constexpr std::array<std::string_view, 7> kFieldNames = {
+    "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
+    "mini_position", "window_x",     "window_y"};
+
 Field field_of(std::string_view key) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
-      "mini_position", "window_x",     "window_y"};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == key) return static_cast<Field>(i);
+  for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+    if (kFieldNames[i] == key) return static_cast<Field>(i);
   }
   return Field::kUnknown;
 }
 
-std::string_view field_name(Field f) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
-      "mini_position", "window_x",     "window_y"};
-  return kNames[static_cast<std::size_t>(f)];
-}
+std::string_view field_name(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 
 // Builds the record from one value of a known key, shared by the text reader and the JSON-value
 // reader so both apply the same type rules. The value is described by its JSON kind.
