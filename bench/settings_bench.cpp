@@ -38,7 +38,7 @@ tonvela::UserConfig sample() {
 
 void BM_MoveEventCycle(benchmark::State& state) {
   TempSettings temp;
-  if (tonvela::save_config(sample())) {
+  if (!tonvela::save_config(sample())) {
     state.SkipWithError("cannot write the settings file");
     return;
   }
@@ -46,8 +46,8 @@ void BM_MoveEventCycle(benchmark::State& state) {
   for (auto _ : state) {
     tonvela::UserConfig c = tonvela::load_config();
     c.window_x = ++x;
-    if (auto err = tonvela::save_config(c, tonvela::SyncMode::kNoSync)) {
-      state.SkipWithError(err->c_str());
+    if (auto saved = tonvela::save_config(c, tonvela::SyncMode::kNoSync); !saved) {
+      state.SkipWithError(saved.error().c_str());
       return;
     }
   }
@@ -61,8 +61,8 @@ void BM_SyncedSaveCycle(benchmark::State& state) {
   for (auto _ : state) {
     tonvela::UserConfig c = tonvela::load_config();
     c.threshold = static_cast<float>(++x);
-    if (auto err = tonvela::save_config(c)) {
-      state.SkipWithError(err->c_str());
+    if (auto saved = tonvela::save_config(c); !saved) {
+      state.SkipWithError(saved.error().c_str());
       return;
     }
   }

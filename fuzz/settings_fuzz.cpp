@@ -71,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)tonvela::url_allowed(text);
 
   const auto answer = tonvela::read_update_answer(text, "linux-x86_64", "1.0.4");
-  if (const auto* found = std::get_if<tonvela::UpdateFound>(&answer)) {
+  if (answer.ok() && answer->has_value()) {
     // The page's record reads back as JSON.
-    if (json::parse(tonvela::update_record_json(*found, "1.0.4"), nullptr, false).is_discarded()) {
+    if (json::parse(tonvela::update_record_json(**answer, "1.0.4"), nullptr, false)
+            .is_discarded()) {
       std::abort();
     }
   }

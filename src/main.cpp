@@ -48,13 +48,6 @@ int fatal(const std::string& text) {
 // data, whatever name the binary was started under.
 constexpr const char* kProgramName = "tonvela";
 
-// The session ending (logout, shutdown, a closed terminal) ends the program like Quit, so the
-// tray icon and its image file go away too.
-gboolean on_terminate(gpointer) {
-  g_application_quit(g_application_get_default());
-  return G_SOURCE_REMOVE;
-}
-
 #ifdef TONVELA_AUTOMATION
 // WebDriver sessions drive the one main view; the program never opens a second one.
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer main) {
@@ -96,7 +89,7 @@ struct Program {
   tonvela::gtk::GlRendererProbe gl_probe;
   // Decided before the toolkit starts, from the probe or the last start's answer; the window
   // follows it.
-  tonvela::WebRendering rendering = tonvela::WebRendering::unaccelerated;
+  tonvela::WebRendering rendering = tonvela::WebRendering::kUnaccelerated;
   bool automation = false;
   std::unique_ptr<tonvela::gtk::MainWindow> main_window;
   std::unique_ptr<tonvela::gtk::GlobalShortcuts> shortcuts;
@@ -117,7 +110,7 @@ struct Program {
 void choose_rendering(Program& program) {
   const std::string memo_folder = program_folder(g_get_user_cache_dir());
   const std::string steering = tonvela::gtk::current_gl_steering();
-  const std::optional<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
+  const tonvela::Result<tonvela::RendererMemo> memo = tonvela::gtk::load_renderer_memo(memo_folder);
   if (memo && memo->steering == steering) {
     program.rendering = tonvela::choose_web_rendering(memo->renderer);
     program.gl_probe.when_answered([=](const std::optional<std::string>& renderer) {
@@ -168,9 +161,11 @@ void call_bus(GDBusConnection* bus, const char* method, GVariant* args) {
 tonvela::Status relaunch(Program& program) {
   const std::string& file = tonvela::running_executable();
   if (file.empty()) return tonvela::Error{"the running program's file cannot be found"};
+  const std::string cannot = "cannot start " + file + " again: ";
   // Checked before anything is given up, so that the usual failures leave the run untouched.
-  if (auto reason = tonvela::cannot_start(file))
-    return tonvela::Error{"cannot start " + file + " again: " + *reason};
+  if (tonvela::Status startable = tonvela::can_start(file); !startable) {
+    return tonvela::Error{cannot + startable.error()};
+  }
   // The microphone ends before anything below may wait on the bus; exec ends the page's
   // process, and its capture, in any case.
   program.main_window->end_capture(0);
@@ -198,7 +193,7 @@ tonvela::Status relaunch(Program& program) {
   } catch (const std::exception&) {
     // The window stays reachable from the task list without it.
   }
-  return tonvela::Error{"cannot start " + file + " again: " + std::strerror(error)};
+  return tonvela::Error{cannot + tonvela::system_error_text(error)};
 }
 
 // Before GApplication's own end, which flushes the bus without a time-out: the view goes first,
@@ -247,7 +242,11 @@ void build(Program& program, GtkApplication* app) {
   // Also keeps the application running while the window is hidden: it is never destroyed.
   gtk_application_add_window(app, main_window.window());
   main_window.show_initially();
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_terminate, nullptr);
+  // The session ending (logout, shutdown, a closed terminal) ends the program like Quit, so the
+  // tray icon and its image file go away too.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, tonvela::gtk::quit_program, nullptr);
+  }
 }
 
 // The first activation starts the program; each later one is another start of the program

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "error_of.h"
+
 namespace tonvela {
 namespace {
+using testing::error_of;
 
 TEST(Accelerator, ShellFormBecomesTheGrabbersForm) {
   const struct {
@@ -60,8 +63,8 @@ TEST(Accelerator, ShellFormBecomesTheGrabbersForm) {
   };
   for (const auto& c : cases) {
     const auto out = translate_accelerator(c.shell);
-    ASSERT_TRUE(std::holds_alternative<KeyGrab>(out)) << c.shell << ": " << std::get<1>(out);
-    EXPECT_EQ(std::get<KeyGrab>(out).accelerator, c.grab) << c.shell;
+    ASSERT_TRUE(out.ok()) << c.shell << ": " << out.error();
+    EXPECT_EQ(out->accelerator, c.grab) << c.shell;
   }
 }
 
@@ -98,19 +101,19 @@ TEST(Accelerator, RefusesWhatIsNotOneCombination) {
   };
   for (const auto& c : cases) {
     const auto out = translate_accelerator(c.shell);
-    ASSERT_TRUE(std::holds_alternative<std::string>(out)) << c.shell;
-    EXPECT_NE(std::get<std::string>(out).find(c.says), std::string::npos)
-        << c.shell << ": " << std::get<std::string>(out);
+    ASSERT_FALSE(out.ok()) << c.shell;
+    EXPECT_NE(out.error().find(c.says), std::string::npos) << c.shell << ": " << out.error();
   }
 }
 
 TEST(Accelerator, AFewGrabsAtMost) {
   for (std::size_t held = 0; held < kMaxGlobalShortcuts; ++held) {
-    EXPECT_EQ(grab_limit_refusal(held), std::nullopt) << held;
+    EXPECT_EQ(error_of(check_grab_limit(held)), std::nullopt) << held;
   }
   EXPECT_EQ(kMaxGlobalShortcuts, 8u);
-  EXPECT_EQ(grab_limit_refusal(8), "the program holds 8 shortcuts already, the most it takes");
-  EXPECT_NE(grab_limit_refusal(1000), std::nullopt);
+  EXPECT_EQ(error_of(check_grab_limit(8)),
+            "the program holds 8 shortcuts already, the most it takes");
+  EXPECT_NE(error_of(check_grab_limit(1000)), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "error_of.h"
 #include "in_child.h"
 #include "print_config.h"
 #include "temp_home.h"
@@ -16,6 +17,7 @@
 namespace tonvela {
 namespace {
 namespace fs = std::filesystem;
+using testing::error_of;
 using testing::in_child;
 using testing::TempHome;
 
@@ -37,7 +39,7 @@ class ConfigFile : public TempHome {
 };
 
 std::string save_in_child(const UserConfig& config) {
-  return in_child([&] { return save_config(config).value_or("saved"); });
+  return in_child([&] { return error_of(save_config(config)).value_or("saved"); });
 }
 
 // Root may write anything, so permission checks need an ordinary user: the settings folders
@@ -129,7 +131,7 @@ TEST_F(ConfigFile, DamagedFilesGiveDefaultsAndStayUntouched) {
 TEST_F(ConfigFile, SpecialFilesInThePlaceOfTheFileGiveDefaults) {
   fs::create_directories(settings_file());  // a folder named config.json
   EXPECT_EQ(load_config(), UserConfig{});
-  auto err = save_config(UserConfig{});
+  auto err = error_of(save_config(UserConfig{}));
   ASSERT_TRUE(err.has_value());
   EXPECT_EQ(*err, "Is a directory");
   EXPECT_TRUE(fs::is_directory(settings_file()));
@@ -145,7 +147,7 @@ TEST_F(ConfigFile, SaveWritesTheWholeRecordAndLeavesNoTempFile) {
   UserConfig c;
   c.threshold = 65;
   c.window_y = 300;
-  ASSERT_EQ(save_config(c), std::nullopt);
+  ASSERT_EQ(error_of(save_config(c)), std::nullopt);
   EXPECT_EQ(read_file(settings_file()),
             "{\n  \"threshold\": 65.0,\n  \"selected_mic\": \"default\",\n"
             "  \"mini_mode_default\": false,\n  \"sound_alerts\": false,\n"
@@ -158,7 +160,7 @@ TEST_F(ConfigFile, SaveWritesTheWholeRecordAndLeavesNoTempFile) {
 TEST_F(ConfigFile, SaveKeepsTheFilesModeAndSymlink) {
   write_settings("{}");
   fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(save_config(UserConfig{}), std::nullopt);
+  ASSERT_EQ(error_of(save_config(UserConfig{})), std::nullopt);
   EXPECT_EQ(fs::status(settings_file()).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
 
@@ -169,7 +171,7 @@ TEST_F(ConfigFile, SaveKeepsTheFilesModeAndSymlink) {
   fs::create_symlink(real, settings_file());
   UserConfig c;
   c.sound_alerts = true;
-  ASSERT_EQ(save_config(c), std::nullopt);
+  ASSERT_EQ(error_of(save_config(c)), std::nullopt);
   EXPECT_TRUE(fs::is_symlink(settings_file()));
   EXPECT_EQ(parse_config(read_file(real)), c);
 }
@@ -180,7 +182,7 @@ TEST_F(ConfigFile, WriteToReadOnlyFileFailsWithTheSystemTextAndKeepsTheContent) 
   fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::group_read);
   // The folder stays writable, so a plain rename would have replaced the file.
   const std::string err =
-      as_ordinary_user(root_, [] { return save_config(UserConfig{}).value_or("saved"); });
+      as_ordinary_user(root_, [] { return error_of(save_config(UserConfig{})).value_or("saved"); });
   EXPECT_EQ(err, "Permission denied");
   EXPECT_EQ(read_file(settings_file()), old);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
@@ -195,7 +197,8 @@ TEST_F(ConfigFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
   UserConfig c;
   c.threshold = 42;
   c.window_x = 7;
-  EXPECT_EQ(as_ordinary_user(root_, [&] { return save_config(c).value_or("saved"); }), "saved");
+  EXPECT_EQ(as_ordinary_user(root_, [&] { return error_of(save_config(c)).value_or("saved"); }),
+            "saved");
   EXPECT_EQ(read_file(settings_file()), format_config(c));
   EXPECT_EQ(inode_of(settings_file()), inode);  // the same file, not a replacement
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"});
@@ -237,7 +240,7 @@ TEST_F(ConfigFile, RelativeSymlinksAreWrittenThroughAndKept) {
   c.mini_position = "top-left";
   for (const float threshold : {55.0f, 60.0f}) {  // creating the target, then replacing it
     c.threshold = threshold;
-    ASSERT_EQ(save_config(c), std::nullopt);
+    ASSERT_EQ(error_of(save_config(c)), std::nullopt);
     EXPECT_EQ(read_file(dotfiles / "tonvela.json"), format_config(c));
     EXPECT_EQ(load_config(), c);
   }
@@ -297,7 +300,7 @@ TEST_F(ConfigFile, FailedWriteKeepsTheOldFileAndRemovesTheTempFile) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit small{16, 16};  // the record is longer than 16 bytes
     setrlimit(RLIMIT_FSIZE, &small);
-    return save_config(UserConfig{}).value_or("saved");
+    return error_of(save_config(UserConfig{})).value_or("saved");
   });
   EXPECT_EQ(err, "File too large");
   EXPECT_EQ(read_file(settings_file()), old);
@@ -308,7 +311,7 @@ TEST_F(ConfigFile, UncreatableFolderFailsWithTheSystemText) {
   std::ofstream(root_ / "plain-file") << "x";
   setenv("XDG_CONFIG_HOME", (root_ / "plain-file").c_str(), 1);
   EXPECT_EQ(load_config(), UserConfig{});
-  EXPECT_EQ(save_config(UserConfig{}), "Not a directory");
+  EXPECT_EQ(error_of(save_config(UserConfig{})), "Not a directory");
 }
 
 }  // namespace

@@ -384,9 +384,9 @@ TEST(CheckConfigJson, SameRulesOnParsedValuesWithTheKeyNamed) {
   using nlohmann::json;
   auto ok = check_config_json(json::parse(R"({"threshold":65,"selected_mic":"d",
       "mini_mode_default":true,"window_y":null,"other":[1]})"));
-  ASSERT_TRUE(std::holds_alternative<UserConfig>(ok));
-  EXPECT_EQ(std::get<UserConfig>(ok).threshold, 65.0f);
-  EXPECT_FALSE(std::get<UserConfig>(ok).window_y.has_value());
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok->threshold, 65.0f);
+  EXPECT_FALSE(ok->window_y.has_value());
 
   const struct {
     const char* json;
@@ -405,9 +405,8 @@ TEST(CheckConfigJson, SameRulesOnParsedValuesWithTheKeyNamed) {
   for (const auto& tc : refusals) {
     SCOPED_TRACE(tc.json);
     auto r = check_config_json(json::parse(tc.json));
-    ASSERT_TRUE(std::holds_alternative<std::string>(r));
-    EXPECT_NE(std::get<std::string>(r).find(std::string("\"") + tc.key + "\""), std::string::npos)
-        << std::get<std::string>(r);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(std::string("\"") + tc.key + "\""), std::string::npos) << r.error();
   }
   EXPECT_FALSE(config_from_json(json::array()).has_value());
   UserConfig long_mic;

@@ -83,7 +83,7 @@ TEST(DownloadName, NeverOverwritesAnExistingFile) {
     SCOPED_TRACE(c.name);
     const auto got =
         free_download_path("/d", c.name, [&](const std::string& p) { return c.taken.contains(p); });
-    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got.ok());
     EXPECT_EQ(*got, c.expected);
   }
 }

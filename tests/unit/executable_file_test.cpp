@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "error_of.h"
 #include "in_child.h"
 #include "temp_home.h"
 
 namespace tonvela {
 namespace {
 namespace fs = std::filesystem;
+using testing::error_of;
 using testing::in_child;
 
 class ExecutableFile : public testing::TempHome {
@@ -55,7 +57,8 @@ TEST_F(ExecutableFile, NewContentWithTheOldModeAndOwnerInOneRename) {
   struct stat before {};
   ASSERT_EQ(stat(program_.c_str(), &before), 0);
   const std::string content = std::string("#!/bin/sh\n") + std::string(3 << 20, 'x');
-  EXPECT_EQ(replace_executable(program_, content, *file_identity(program_)), std::nullopt);
+  EXPECT_EQ(error_of(replace_executable(program_, content, *file_identity(program_))),
+            std::nullopt);
   EXPECT_EQ(read(program_), content);
   struct stat after {};
   ASSERT_EQ(stat(program_.c_str(), &after), 0);
@@ -75,7 +78,7 @@ TEST_F(ExecutableFile, AnotherFileAtThePathIsLeftAlone) {
   const fs::path newer = root_ / "newer";
   std::ofstream(newer) << "newer program";
   fs::rename(newer, program_);
-  EXPECT_EQ(replace_executable(program_, "downloaded", *started),
+  EXPECT_EQ(error_of(replace_executable(program_, "downloaded", *started)),
             program_.string() + " is no longer the file this program was started from");
   EXPECT_EQ(read(program_), "newer program");
   EXPECT_EQ(entries(), std::vector<std::string>{"tonvela"});
@@ -86,7 +89,8 @@ TEST_F(ExecutableFile, FailedRenameLeavesNothingBehind) {
   fs::remove(program_);
   fs::create_directories(program_ / "inside");
   const std::string error =
-      replace_executable(program_, "new program", *file_identity(program_)).value_or("replaced");
+      error_of(replace_executable(program_, "new program", *file_identity(program_)))
+          .value_or("replaced");
   EXPECT_EQ(error, "cannot replace " + program_.string() + ": Is a directory");
   EXPECT_TRUE(fs::is_directory(program_ / "inside"));
   EXPECT_EQ(entries(), std::vector<std::string>{"tonvela"});
@@ -105,7 +109,7 @@ TEST_F(ExecutableFile, UnwritableFolderRefusedWithTheSystemText) {
     } else {
       fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
     }
-    return replace_executable(program_, "new program", *file_identity(program_))
+    return error_of(replace_executable(program_, "new program", *file_identity(program_)))
         .value_or("replaced");
   });
   EXPECT_EQ(error, "cannot write in " + folder_.string() + ": Permission denied");
@@ -118,7 +122,7 @@ TEST_F(ExecutableFile, FailedWriteLeavesNothingBehind) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-    return replace_executable(program_, std::string(4096, 'n'), *file_identity(program_))
+    return error_of(replace_executable(program_, std::string(4096, 'n'), *file_identity(program_)))
         .value_or("replaced");
   });
   EXPECT_TRUE(error.starts_with("cannot write ")) << error;
@@ -129,7 +133,7 @@ TEST_F(ExecutableFile, FailedWriteLeavesNothingBehind) {
 
 TEST_F(ExecutableFile, MissingFolder) {
   const fs::path gone = root_ / "gone" / "tonvela";
-  EXPECT_EQ(replace_executable(gone.string(), "new", *file_identity(program_)),
+  EXPECT_EQ(error_of(replace_executable(gone.string(), "new", *file_identity(program_))),
             "cannot look at " + gone.string() + ": No such file or directory");
 }
 
@@ -149,10 +153,10 @@ TEST_F(ExecutableFile, CannotStartTellsWhyBeforeAnyAttempt) {
   for (const auto& c : cases) {
     std::ofstream(program_, std::ios::trunc) << c.content;
     fs::permissions(program_, c.perms);
-    EXPECT_EQ(cannot_start(program_), c.reason) << c.content;
+    EXPECT_EQ(error_of(can_start(program_)), c.reason) << c.content;
   }
-  EXPECT_EQ(cannot_start(running_executable()), std::nullopt);
-  EXPECT_EQ(cannot_start((folder_ / "missing").string()), "No such file or directory");
+  EXPECT_EQ(error_of(can_start(running_executable())), std::nullopt);
+  EXPECT_EQ(error_of(can_start((folder_ / "missing").string())), "No such file or directory");
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
@@ -226,9 +230,9 @@ TEST(PackageRunsHere, ScriptsAndExecutablesOfThisMachineOnly) {
       {"another word size", with(4, own[4] == 2 ? "\x01" : "\x02"),
        "it is an executable for another kind of machine"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cannot_run_here(c.content, own), c.refusal) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(error_of(runs_here(c.content, own)), c.refusal) << c.name;
   // Without the program's own header to compare with, any executable passes.
-  EXPECT_EQ(cannot_run_here(with(18, other_machine), ""), std::nullopt);
+  EXPECT_EQ(error_of(runs_here(with(18, other_machine), "")), std::nullopt);
 }
 
 }  // namespace

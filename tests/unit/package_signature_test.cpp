@@ -7,8 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "error_of.h"
+
 namespace tonvela {
 namespace {
+using testing::error_of;
 
 // Made with Debian's minisign 0.11 from tests/fixtures/update-signing/test.key (key id
 // F919BFA2CE6DFB92) over kPackage: `minisign -S` (pre-hashed, its default) and `minisign -S -l`
@@ -58,8 +61,8 @@ std::string fixture_public_key_file() {
 
 SigningKey test_key() {
   const auto key = read_signing_key(base64(fixture_public_key_file()));
-  EXPECT_TRUE(std::holds_alternative<SigningKey>(key)) << std::get<std::string>(key);
-  return std::get<SigningKey>(key);
+  EXPECT_TRUE(key.ok()) << key.error();
+  return *key;
 }
 
 TEST(PackageSignature, ManifestKeyText) {
@@ -81,20 +84,20 @@ TEST(PackageSignature, ManifestKeyText) {
   };
   for (const auto& c : bad) {
     const auto key = read_signing_key(c.text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(key)) << c.text;
-    EXPECT_NE(std::get<std::string>(key).find(c.says), std::string::npos)
-        << c.text << ": " << std::get<std::string>(key);
+    ASSERT_FALSE(key.ok()) << c.text;
+    EXPECT_NE(key.error().find(c.says), std::string::npos) << c.text << ": " << key.error();
   }
 }
 
 TEST(PackageSignature, BothAlgorithmsVerifyTheRightPackage) {
   const SigningKey key = test_key();
   for (std::string_view signature : {kPrehashed, kLegacy}) {
-    EXPECT_EQ(check_package_signature(kPackage, base64(signature), key), std::nullopt) << signature;
+    EXPECT_EQ(error_of(check_package_signature(kPackage, base64(signature), key)), std::nullopt)
+        << signature;
     // Line breaks as a Windows editor writes them change nothing the signatures cover.
     std::string crlf;
     for (char c : signature) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(check_package_signature(kPackage, base64(crlf), key), std::nullopt);
+    EXPECT_EQ(error_of(check_package_signature(kPackage, base64(crlf), key)), std::nullopt);
   }
 }
 
@@ -141,7 +144,7 @@ TEST(PackageSignature, RefusesWhatTheKeyDidNotSign) {
        "not a minisign signature"},
   };
   for (const auto& c : cases) {
-    const auto refusal = check_package_signature(c.package, c.signature, key);
+    const auto refusal = error_of(check_package_signature(c.package, c.signature, key));
     ASSERT_TRUE(refusal.has_value()) << c.name;
     EXPECT_NE(refusal->find(c.says), std::string::npos) << c.name << ": " << *refusal;
   }
@@ -177,7 +180,7 @@ TEST(PackageSignature, TheSignedCommentNamesTheAnsweredVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comment + " / " + c.version);
-    const auto refusal = check_signed_version(signed_as(c.comment), c.version, "1.0.4");
+    const auto refusal = error_of(check_signed_version(signed_as(c.comment), c.version, "1.0.4"));
     if (!c.says) {
       EXPECT_EQ(refusal, std::nullopt);
     } else {
@@ -185,7 +188,7 @@ TEST(PackageSignature, TheSignedCommentNamesTheAnsweredVersion) {
       EXPECT_NE(refusal->find(c.says), std::string::npos) << *refusal;
     }
   }
-  EXPECT_NE(check_signed_version(base64("hello"), "1.0.5", "1.0.4"), std::nullopt);
+  EXPECT_NE(error_of(check_signed_version(base64("hello"), "1.0.5", "1.0.4")), std::nullopt);
 }
 
 }  // namespace

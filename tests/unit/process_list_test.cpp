@@ -48,7 +48,7 @@ TEST(ProcessList, AFileOfAProcessThatEndedAfterItWasOpenedReadsAsNothing) {
   ASSERT_GE(fd, 0);
   kill(child, SIGKILL);
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  EXPECT_EQ(read_all(fd), std::nullopt);
+  EXPECT_FALSE(read_all(fd).ok());
   close(fd);
 }
 
@@ -58,12 +58,12 @@ TEST(ProcessList, ReadAllGivesEverythingUntilTheEnd) {
   const std::string text(10000, 'x');  // more than one read's worth
   ASSERT_EQ(write(pipe_fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(pipe_fds[1]);
-  EXPECT_EQ(read_all(pipe_fds[0]), text);
+  EXPECT_EQ(read_all(pipe_fds[0]).value(), text);
   close(pipe_fds[0]);
   // A folder opens but cannot be read.
   const int folder = open("/", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
-  EXPECT_EQ(read_all(folder), std::nullopt);
+  EXPECT_FALSE(read_all(folder).ok());
   close(folder);
 }
 

@@ -116,7 +116,7 @@ TEST_F(RendererMemoFile, OnlyASmallRegularFileIsRead) {
       << at_cap.substr(0, at_cap.size() - 1)
       << std::string(kMaxRendererMemoBytes - at_cap.size(), 'x') << "\n";
   EXPECT_EQ(fs::file_size(large), kMaxRendererMemoBytes);
-  EXPECT_NE(read_renderer_memo(large), std::nullopt);
+  EXPECT_TRUE(read_renderer_memo(large).ok());
 }
 
 }  // namespace

@@ -9,20 +9,27 @@ namespace tonvela {
 namespace {
 using nlohmann::json;
 
+// The answer's three outcomes, by name.
+bool is_update(const UpdateAnswer& a) { return a.ok() && a->has_value(); }
+bool is_no_update(const UpdateAnswer& a) { return a.ok() && !a->has_value(); }
+bool is_failure(const UpdateAnswer& a) { return !a.ok(); }
+const UpdateFound& update_of(const UpdateAnswer& a) { return **a; }
+
 constexpr const char* kTemplate =
     "https://updates.example.org/api/releases/{{target}}/{{arch}}/{{current_version}}";
 
 TEST(UpdateCheckAddress, TemplateFilledWithTargetArchitectureAndVersion) {
-  EXPECT_EQ(update_check_url(kTemplate, "linux", "x86_64", "1.0.4"),
+  EXPECT_EQ(update_check_url(kTemplate, "linux", "x86_64", "1.0.4").value(),
             "https://updates.example.org/api/releases/linux/x86_64/1.0.4");
   EXPECT_EQ(update_check_url("https://u.example.org/{{arch}}?v={{current_version}}&t={{target}}",
-                             "linux", "aarch64", "2.0.0-rc.1"),
+                             "linux", "aarch64", "2.0.0-rc.1")
+                .value(),
             "https://u.example.org/aarch64?v=2.0.0-rc.1&t=linux");
   // Only https is asked.
   for (const char* endpoint :
        {"http://updates.example.org/{{target}}", "file:///{{target}}", "https:///{{target}}",
         "https://user@evil.example/{{target}}", "https://updates.example.org/{{target}} x"}) {
-    EXPECT_EQ(update_check_url(endpoint, "linux", "x86_64", "1.0.4"), std::nullopt) << endpoint;
+    EXPECT_FALSE(update_check_url(endpoint, "linux", "x86_64", "1.0.4").ok()) << endpoint;
   }
   const std::string_view arch = build_architecture();
   EXPECT_TRUE(arch == "x86_64" || arch == "aarch64" || arch == "x86" || arch == "arm" ||
@@ -103,8 +110,8 @@ json platforms_answer(const std::string& version) {
 TEST(UpdateCheckAnswer, FindsTheEntryForThisPlatformOrTheTopLevelPackage) {
   const auto from_platforms =
       read_update_answer(platforms_answer("1.1.0").dump(), "linux-x86_64", "1.0.4");
-  ASSERT_TRUE(std::holds_alternative<UpdateFound>(from_platforms));
-  const auto& found = std::get<UpdateFound>(from_platforms);
+  ASSERT_TRUE(is_update(from_platforms));
+  const auto& found = update_of(from_platforms);
   EXPECT_EQ(found.version, "1.1.0");
   EXPECT_EQ(found.url, "https://dl.example.org/tonvela-x86_64");
   EXPECT_EQ(found.signature, "U0lH");
@@ -114,9 +121,9 @@ TEST(UpdateCheckAnswer, FindsTheEntryForThisPlatformOrTheTopLevelPackage) {
   const json top = {
       {"version", "v1.0.5"}, {"url", "https://dl.example.org/top"}, {"signature", "VE9Q"}};
   const auto from_top = read_update_answer(top.dump(), "linux-aarch64", "1.0.4");
-  ASSERT_TRUE(std::holds_alternative<UpdateFound>(from_top));
-  EXPECT_EQ(std::get<UpdateFound>(from_top).url, "https://dl.example.org/top");
-  EXPECT_EQ(std::get<UpdateFound>(from_top).date, "");
+  ASSERT_TRUE(is_update(from_top));
+  EXPECT_EQ(update_of(from_top).url, "https://dl.example.org/top");
+  EXPECT_EQ(update_of(from_top).date, "");
 
   // The page's record carries the answer's checked fields: other platforms' entries and fields
   // nobody reads stay out.
@@ -124,8 +131,8 @@ TEST(UpdateCheckAnswer, FindsTheEntryForThisPlatformOrTheTopLevelPackage) {
   answer["extra"] = {{"unread", json::array({1, 2})}};
   answer["platforms"]["linux-x86_64"]["size"] = 123;
   const auto read = read_update_answer(answer.dump(), "linux-x86_64", "1.0.4");
-  ASSERT_TRUE(std::holds_alternative<UpdateFound>(read));
-  const json record = json::parse(update_record_json(std::get<UpdateFound>(read), "1.0.4"));
+  ASSERT_TRUE(is_update(read));
+  const json record = json::parse(update_record_json(update_of(read), "1.0.4"));
   EXPECT_EQ(record["available"], true);
   EXPECT_EQ(record["currentVersion"], "1.0.4");
   EXPECT_EQ(record["version"], "1.1.0");
@@ -134,8 +141,7 @@ TEST(UpdateCheckAnswer, FindsTheEntryForThisPlatformOrTheTopLevelPackage) {
   json checked = platforms_answer("1.1.0");
   checked["platforms"].erase("windows-x86_64");
   EXPECT_EQ(record["rawJson"], checked);
-  EXPECT_EQ(json::parse(update_record_json(std::get<UpdateFound>(from_top), "1.0.4"))["rawJson"],
-            top);
+  EXPECT_EQ(json::parse(update_record_json(update_of(from_top), "1.0.4"))["rawJson"], top);
 }
 
 // Reading a deeply nested value back out recursed once per level: 100,000 levels in a field
@@ -150,18 +156,14 @@ TEST(UpdateCheckAnswer, DeepNestingFailsTheCheck) {
     return body;
   };
   const auto deep = read_update_answer(nested(100000), "linux-x86_64", "1.0.4");
-  ASSERT_TRUE(std::holds_alternative<std::string>(deep));
-  EXPECT_NE(std::get<std::string>(deep).find("nests deeper than 16 levels"), std::string::npos)
-      << std::get<std::string>(deep);
+  ASSERT_TRUE(is_failure(deep));
+  EXPECT_NE(deep.error().find("nests deeper than 16 levels"), std::string::npos) << deep.error();
   // Brackets inside texts are not nesting; the limit itself is allowed.
   json quoted = platforms_answer("9.0.0");
   quoted["notes"] = std::string(100, '[') + "\\\"{";
-  EXPECT_TRUE(std::holds_alternative<UpdateFound>(
-      read_update_answer(quoted.dump(), "linux-x86_64", "1.0.4")));
-  EXPECT_TRUE(
-      std::holds_alternative<UpdateFound>(read_update_answer(nested(15), "linux-x86_64", "1.0.4")));
-  EXPECT_TRUE(
-      std::holds_alternative<std::string>(read_update_answer(nested(16), "linux-x86_64", "1.0.4")));
+  EXPECT_TRUE(is_update(read_update_answer(quoted.dump(), "linux-x86_64", "1.0.4")));
+  EXPECT_TRUE(is_update(read_update_answer(nested(15), "linux-x86_64", "1.0.4")));
+  EXPECT_TRUE(is_failure(read_update_answer(nested(16), "linux-x86_64", "1.0.4")));
 }
 
 TEST(UpdateCheckAnswer, OnlyANewerVersionIsAnUpdate) {
@@ -176,17 +178,16 @@ TEST(UpdateCheckAnswer, OnlyANewerVersionIsAnUpdate) {
     const auto answer =
         read_update_answer(platforms_answer(c.published).dump(), "linux-x86_64", "1.0.4");
     if (c.update) {
-      EXPECT_TRUE(std::holds_alternative<UpdateFound>(answer)) << c.published;
+      EXPECT_TRUE(is_update(answer)) << c.published;
     } else {
-      EXPECT_TRUE(std::holds_alternative<NoUpdate>(answer)) << c.published;
+      EXPECT_TRUE(is_no_update(answer)) << c.published;
     }
   }
 }
 
 TEST(UpdateCheckAnswer, NoContentIsNoUpdate) {
   for (const char* body : {"", " \n", "\r\n\t"}) {
-    EXPECT_TRUE(
-        std::holds_alternative<NoUpdate>(read_update_answer(body, "linux-x86_64", "1.0.4")));
+    EXPECT_TRUE(is_no_update(read_update_answer(body, "linux-x86_64", "1.0.4")));
   }
 }
 
@@ -237,14 +238,13 @@ TEST(UpdateCheckAnswer, MalformedAnswersFailTheCheck) {
   };
   for (const auto& c : cases) {
     const auto answer = read_update_answer(c.body, "linux-x86_64", "1.0.4");
-    ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << c.body;
-    EXPECT_NE(std::get<std::string>(answer).find(c.says), std::string::npos)
-        << c.body << ": " << std::get<std::string>(answer);
+    ASSERT_TRUE(is_failure(answer)) << c.body;
+    EXPECT_NE(answer.error().find(c.says), std::string::npos) << c.body << ": " << answer.error();
   }
   // The same faults fail the check when the version is not newer: the answer is read whole
   // before it is compared.
-  EXPECT_TRUE(std::holds_alternative<std::string>(read_update_answer(
-      with("/pub_date"_json_pointer, "yesterday").dump(), "linux-x86_64", "9.0.0")));
+  EXPECT_TRUE(is_failure(read_update_answer(with("/pub_date"_json_pointer, "yesterday").dump(),
+                                            "linux-x86_64", "9.0.0")));
 }
 
 }  // namespace

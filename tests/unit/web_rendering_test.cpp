@@ -14,23 +14,23 @@ TEST(WebRendering, SoftwareRenderersPaintWithoutCompositingGpusComposite) {
     WebRendering expected;
   } cases[] = {
       // Mesa on a machine without a GPU, as Mesa 22 and later name it.
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", WebRendering::unaccelerated},
-      {"softpipe", WebRendering::unaccelerated},
-      {"Software Rasterizer", WebRendering::unaccelerated},
-      {"swrast", WebRendering::unaccelerated},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", WebRendering::kUnaccelerated},
+      {"softpipe", WebRendering::kUnaccelerated},
+      {"Software Rasterizer", WebRendering::kUnaccelerated},
+      {"swrast", WebRendering::kUnaccelerated},
       {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))",
-       WebRendering::unaccelerated},
-      {"zink (Lavapipe)", WebRendering::unaccelerated},
-      {"LLVMPIPE", WebRendering::unaccelerated},
+       WebRendering::kUnaccelerated},
+      {"zink (Lavapipe)", WebRendering::kUnaccelerated},
+      {"LLVMPIPE", WebRendering::kUnaccelerated},
       // Real GPUs.
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", WebRendering::accelerated},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", WebRendering::kAccelerated},
       {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)",
-       WebRendering::accelerated},
-      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", WebRendering::accelerated},
-      {"virgl (NVIDIA GeForce GTX 1080)", WebRendering::accelerated},
+       WebRendering::kAccelerated},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", WebRendering::kAccelerated},
+      {"virgl (NVIDIA GeForce GTX 1080)", WebRendering::kAccelerated},
       // No OpenGL at all, or a context that reports nothing.
-      {std::nullopt, WebRendering::unaccelerated},
-      {"", WebRendering::unaccelerated},
+      {std::nullopt, WebRendering::kUnaccelerated},
+      {"", WebRendering::kUnaccelerated},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.renderer.value_or("(no OpenGL)"));

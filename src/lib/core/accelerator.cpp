@@ -133,14 +133,14 @@ std::optional<std::string> key_named(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> grab_limit_refusal(std::size_t held) {
-  if (held < kMaxGlobalShortcuts) return std::nullopt;
-  return "the program holds " + std::to_string(kMaxGlobalShortcuts) +
-         " shortcuts already, the most it takes";
+Status check_grab_limit(std::size_t held) {
+  if (held < kMaxGlobalShortcuts) return {};
+  return Error{"the program holds " + std::to_string(kMaxGlobalShortcuts) +
+               " shortcuts already, the most it takes"};
 }
 
-std::variant<KeyGrab, std::string> translate_accelerator(std::string_view text) {
-  if (text.empty()) return std::string("the shortcut is empty");
+Result<KeyGrab> translate_accelerator(std::string_view text) {
+  if (text.empty()) return Error{"the shortcut is empty"};
   const std::string shown = quoted(text.substr(0, 100));
   unsigned modifiers = 0;
   std::optional<std::string> key;
@@ -148,25 +148,25 @@ std::variant<KeyGrab, std::string> translate_accelerator(std::string_view text) 
   for (;;) {
     const std::size_t plus = rest.find('+');
     const std::string_view part = rest.substr(0, plus);
-    if (part.empty()) return "the shortcut " + shown + " has an empty part";
+    if (part.empty()) return Error{"the shortcut " + shown + " has an empty part"};
     const std::string name = lower(part);
     if (const auto m = modifier_named(name)) {
       modifiers |= *m;
     } else if (auto k = key_named(name)) {
-      if (key) return "the shortcut " + shown + " names two keys";
+      if (key) return Error{"the shortcut " + shown + " names two keys"};
       key = std::move(k);
     } else {
-      return "the shortcut " + shown + " has the unknown key name " + quoted(part);
+      return Error{"the shortcut " + shown + " has the unknown key name " + quoted(part)};
     }
     if (plus == std::string_view::npos) break;
     rest = rest.substr(plus + 1);
   }
-  if (!key) return "the shortcut " + shown + " has no key, only modifiers";
+  if (!key) return Error{"the shortcut " + shown + " has no key, only modifiers"};
   const bool types_nothing = key->starts_with("XF86") ||
                              (key->size() > 1 && key->front() == 'F' && is_digits(key->substr(1)));
   if (!(modifiers & (kCtrl | kAlt | kSuper)) && !types_nothing) {
-    return "the shortcut " + shown +
-           " needs Ctrl, Alt or Super: without one it would take the key from every program";
+    return Error{"the shortcut " + shown +
+                 " needs Ctrl, Alt or Super: without one it would take the key from every program"};
   }
   std::string out;
   if (modifiers & kCtrl) out += "<Ctrl>";

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "result.h"
 
 namespace tonvela {
 
@@ -20,8 +20,8 @@ struct KeyGrab {
 // combination from every other program, so a page gone wrong must not take many.
 inline constexpr std::size_t kMaxGlobalShortcuts = 8;
 
-// Why one more combination cannot be grabbed while `held` are, or nothing.
-std::optional<std::string> grab_limit_refusal(std::size_t held);
+// Whether one more combination may be grabbed while `held` are, or why not.
+Status check_grab_limit(std::size_t held);
 
 // Modifier and key names joined by "+", no spaces, one key, names matched without regard to
 // case. Modifiers: CommandOrControl / CmdOrCtrl and Ctrl / Control (the Control key), Shift,
@@ -32,6 +32,6 @@ std::optional<std::string> grab_limit_refusal(std::size_t held);
 // what is wrong: an empty text, an empty part, an unknown name, no key, or two keys. A grab
 // takes the keys from every other program, so a combination needs Ctrl, Alt or Super; only
 // F1-F24 and the media keys, which type nothing, may go without (or with Shift alone).
-std::variant<KeyGrab, std::string> translate_accelerator(std::string_view text);
+Result<KeyGrab> translate_accelerator(std::string_view text);
 
 }  // namespace tonvela

@@ -83,10 +83,8 @@ Result<UserConfig> config_arg(std::string_view command, const json& args) {
   const auto field = required(command, args, "config", &json::is_object, "an object");
   if (!field) return Error{field.error()};
   auto checked = check_config_json(**field);
-  if (auto* err = std::get_if<std::string>(&checked)) {
-    return bad_args(command, *err + " in \"config\"");
-  }
-  return std::get<UserConfig>(std::move(checked));
+  if (!checked) return bad_args(command, checked.error() + " in \"config\"");
+  return std::move(checked).value();
 }
 
 Status save_config_from_page(UserConfig config) {
@@ -97,8 +95,7 @@ Status save_config_from_page(UserConfig config) {
     config.window_x = stored.window_x;
     config.window_y = stored.window_y;
   }
-  if (auto err = save_config(config)) return Error{*err};
-  return {};
+  return save_config(config);
 }
 
 struct MiniMode {

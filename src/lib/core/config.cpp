@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "file_write.h"
 #include "small_file.h"
 
 namespace tonvela {
@@ -68,37 +69,34 @@ bool valid_utf8(std::string_view s) {
 // Reading
 
 enum class Field {
-  threshold,
-  selected_mic,
-  mini_mode_default,
-  sound_alerts,
-  mini_position,
-  window_x,
-  window_y,
-  unknown
+  kThreshold,
+  kSelectedMic,
+  kMiniModeDefault,
+  kSoundAlerts,
+  kMiniPosition,
+  kWindowX,
+  kWindowY,
+  kUnknown
 };
 
+// The keys' names, in the order of Field.
+constexpr std::array<std::string_view, 7> kFieldNames = {
+    "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
+    "mini_position", "window_x",     "window_y"};
+
 Field field_of(std::string_view key) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
-      "mini_position", "window_x",     "window_y"};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == key) return static_cast<Field>(i);
+  for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+    if (kFieldNames[i] == key) return static_cast<Field>(i);
   }
-  return Field::unknown;
+  return Field::kUnknown;
 }
 
-std::string_view field_name(Field f) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "threshold",     "selected_mic", "mini_mode_default", "sound_alerts",
-      "mini_position", "window_x",     "window_y"};
-  return kNames[static_cast<std::size_t>(f)];
-}
+std::string_view field_name(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 
 // Builds the record from one value of a known key, shared by the text reader and the JSON-value
 // reader so both apply the same type rules. The value is described by its JSON kind.
 struct FieldValue {
-  enum class Kind { null, boolean, number, string, container } kind;
+  enum class Kind { kNull, kBoolean, kNumber, kString, kContainer } kind;
   bool boolean = false;
   double number = 0;
   const std::string* string = nullptr;
@@ -108,15 +106,15 @@ struct FieldValue {
 // at or above it (the tie goes to the even mantissa, 2^128) to infinity.
 constexpr double kFloatRoundingLimit = 0x1.ffffffp127;
 
-// Returns an error text, or nullopt when the value was taken.
-std::optional<std::string> assign(UserConfig& c, Field f, const FieldValue& v) {
+// Fails with the text that names the key when the value is not one the key takes.
+Status assign(UserConfig& c, Field f, const FieldValue& v) {
   using K = FieldValue::Kind;
   const auto wrong = [&](std::string_view type) {
-    return "key \"" + std::string(field_name(f)) + "\" must be " + std::string(type);
+    return Error{"key \"" + std::string(field_name(f)) + "\" must be " + std::string(type)};
   };
   switch (f) {
-    case Field::threshold:
-      if (v.kind != K::number) return wrong("a number");
+    case Field::kThreshold:
+      if (v.kind != K::kNumber) return wrong("a number");
       // Narrowing a value beyond the float range is undefined and would give no usable limit.
       // The bound is where rounding to float stops giving the largest float, not that float
       // itself: the writer gives the largest float as 3.4028235e+38, a little above it, and that
@@ -131,40 +129,40 @@ std::optional<std::string> assign(UserConfig& c, Field f, const FieldValue& v) {
       } else {
         c.threshold = static_cast<float>(v.number);
       }
-      return std::nullopt;
-    case Field::selected_mic:
-    case Field::mini_position: {
-      if (v.kind != K::string) return wrong("a string");
+      return {};
+    case Field::kSelectedMic:
+    case Field::kMiniPosition: {
+      if (v.kind != K::kString) return wrong("a string");
       if (v.string->size() > kMaxConfigString) return wrong("a string of at most 4096 bytes");
       if (!valid_utf8(*v.string)) return wrong("valid UTF-8");
-      (f == Field::selected_mic ? c.selected_mic : c.mini_position) = *v.string;
-      return std::nullopt;
+      (f == Field::kSelectedMic ? c.selected_mic : c.mini_position) = *v.string;
+      return {};
     }
-    case Field::mini_mode_default:
-    case Field::sound_alerts:
-      if (v.kind != K::boolean) return wrong("a boolean");
-      (f == Field::mini_mode_default ? c.mini_mode_default : c.sound_alerts) = v.boolean;
-      return std::nullopt;
-    case Field::window_x:
-    case Field::window_y: {
-      auto& slot = f == Field::window_x ? c.window_x : c.window_y;
-      if (v.kind == K::null) {
+    case Field::kMiniModeDefault:
+    case Field::kSoundAlerts:
+      if (v.kind != K::kBoolean) return wrong("a boolean");
+      (f == Field::kMiniModeDefault ? c.mini_mode_default : c.sound_alerts) = v.boolean;
+      return {};
+    case Field::kWindowX:
+    case Field::kWindowY: {
+      auto& slot = f == Field::kWindowX ? c.window_x : c.window_y;
+      if (v.kind == K::kNull) {
         slot.reset();
-      } else if (v.kind == K::number && std::isfinite(v.number)) {
+      } else if (v.kind == K::kNumber && std::isfinite(v.number)) {
         slot = v.number;
       } else {
         return wrong("a number or null");
       }
-      return std::nullopt;
+      return {};
     }
-    case Field::unknown:
+    case Field::kUnknown:
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
-constexpr std::array<Field, 3> kRequired = {Field::threshold, Field::selected_mic,
-                                            Field::mini_mode_default};
+constexpr std::array<Field, 3> kRequired = {Field::kThreshold, Field::kSelectedMic,
+                                            Field::kMiniModeDefault};
 
 // SAX reader: builds the record straight from the events, so no document tree is built and
 // nesting of any depth costs no recursion. Refuses duplicate keys in every object.
@@ -174,22 +172,22 @@ class ConfigReader final : public nlohmann::json_sax<json> {
   std::array<bool, 7> seen{};
   bool done = false;
 
-  bool null() override { return value({FieldValue::Kind::null}); }
-  bool boolean(bool b) override { return value({FieldValue::Kind::boolean, b}); }
+  bool null() override { return value({FieldValue::Kind::kNull}); }
+  bool boolean(bool b) override { return value({FieldValue::Kind::kBoolean, b}); }
   bool number_integer(number_integer_t n) override {
-    return value({FieldValue::Kind::number, false, static_cast<double>(n)});
+    return value({FieldValue::Kind::kNumber, false, static_cast<double>(n)});
   }
   bool number_unsigned(number_unsigned_t n) override {
-    return value({FieldValue::Kind::number, false, static_cast<double>(n)});
+    return value({FieldValue::Kind::kNumber, false, static_cast<double>(n)});
   }
   bool number_float(number_float_t n, const string_t&) override {
-    return value({FieldValue::Kind::number, false, n});
+    return value({FieldValue::Kind::kNumber, false, n});
   }
-  bool string(string_t& s) override { return value({FieldValue::Kind::string, false, 0, &s}); }
+  bool string(string_t& s) override { return value({FieldValue::Kind::kString, false, 0, &s}); }
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override {
-    if (depth_ > 0 && !value({FieldValue::Kind::container})) return false;
+    if (depth_ > 0 && !value({FieldValue::Kind::kContainer})) return false;
     ++depth_;
     objects_.emplace_back();
     return true;
@@ -206,7 +204,7 @@ class ConfigReader final : public nlohmann::json_sax<json> {
   }
   bool start_array(std::size_t) override {
     // The root must be an object.
-    if (depth_ == 0 || !value({FieldValue::Kind::container})) return false;
+    if (depth_ == 0 || !value({FieldValue::Kind::kContainer})) return false;
     ++depth_;
     objects_.emplace_back();  // keeps objects_ aligned with depth; arrays have no keys
     return true;
@@ -225,15 +223,15 @@ class ConfigReader final : public nlohmann::json_sax<json> {
   // to an unknown key's content and are skipped.
   bool value(const FieldValue& v) {
     if (depth_ == 0) return false;  // a scalar root is not a record
-    if (depth_ != 1 || current_ == Field::unknown) return true;
-    if (v.kind == FieldValue::Kind::container) return false;
-    if (assign(config, current_, v)) return false;
+    if (depth_ != 1 || current_ == Field::kUnknown) return true;
+    if (v.kind == FieldValue::Kind::kContainer) return false;
+    if (!assign(config, current_, v).ok()) return false;
     seen[static_cast<std::size_t>(current_)] = true;
     return true;
   }
 
   int depth_ = 0;
-  Field current_ = Field::unknown;
+  Field current_ = Field::kUnknown;
   std::vector<std::unordered_set<std::string>> objects_;
 };
 
@@ -356,53 +354,32 @@ std::string format(const UserConfig& c, bool pretty) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::string os_error(int err) { return std::system_category().message(err); }
-
 class Fd {
  public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
+  explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
   // Closes now and reports the error; a failing close can mean lost data on some filesystems.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
+  Status close() {
+    if (::close(std::exchange(fd_, -1)) != 0) return Error{system_error_text(errno)};
+    return {};
   }
 
  private:
   int fd_;
 };
 
-// Returns 0 or the errno of the failure.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 // The plain truncating write, for targets that must not be replaced by a rename (special
 // files) or when the folder forbids creating a temp file while the file itself is writable.
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view text) {
+Status write_in_place(const fs::path& target, std::string_view text) {
   Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (fd.get() < 0) return os_error(errno);
-  if (int err = write_all(fd.get(), text)) return os_error(err);
-  if (int err = fd.close()) return os_error(err);
-  return std::nullopt;
+  if (fd.get() < 0) return Error{system_error_text(errno)};
+  if (Status written = write_all(fd.get(), text); !written) return written;
+  return fd.close();
 }
 
 }  // namespace
@@ -429,37 +406,37 @@ std::optional<UserConfig> parse_config(std::string_view text) {
   return reader.config;
 }
 
-std::variant<UserConfig, std::string> check_config_json(const json& value) {
-  if (!value.is_object()) return std::string("the record must be an object");
+Result<UserConfig> check_config_json(const json& value) {
+  if (!value.is_object()) return Error{"the record must be an object"};
   UserConfig c;
   for (auto it = value.begin(); it != value.end(); ++it) {
     const Field f = field_of(it.key());
-    if (f == Field::unknown) continue;
+    if (f == Field::kUnknown) continue;
     const json& v = it.value();
-    FieldValue fv{FieldValue::Kind::container};
+    FieldValue fv{FieldValue::Kind::kContainer};
     if (v.is_null()) {
-      fv = {FieldValue::Kind::null};
+      fv = {FieldValue::Kind::kNull};
     } else if (v.is_boolean()) {
-      fv = {FieldValue::Kind::boolean, v.get<bool>()};
+      fv = {FieldValue::Kind::kBoolean, v.get<bool>()};
     } else if (v.is_number()) {
-      fv = {FieldValue::Kind::number, false, v.get<double>()};
+      fv = {FieldValue::Kind::kNumber, false, v.get<double>()};
     } else if (v.is_string()) {
-      fv = {FieldValue::Kind::string, false, 0, v.get_ptr<const std::string*>()};
+      fv = {FieldValue::Kind::kString, false, 0, v.get_ptr<const std::string*>()};
     }
-    if (auto err = assign(c, f, fv)) return *err;
+    if (Status taken = assign(c, f, fv); !taken) return Error{taken.error()};
   }
   for (Field f : kRequired) {
     if (!value.contains(field_name(f))) {
-      return "missing key \"" + std::string(field_name(f)) + "\"";
+      return Error{"missing key \"" + std::string(field_name(f)) + "\""};
     }
   }
   return c;
 }
 
 std::optional<UserConfig> config_from_json(const json& value) {
-  auto r = check_config_json(value);
-  if (auto* c = std::get_if<UserConfig>(&r)) return std::move(*c);
-  return std::nullopt;
+  auto checked = check_config_json(value);
+  if (!checked) return std::nullopt;
+  return std::move(checked).value();
 }
 
 std::string format_config(const UserConfig& config) { return format(config, true); }
@@ -490,7 +467,7 @@ UserConfig load_config() {
   return parse_config(*text).value_or(UserConfig{});
 }
 
-std::optional<std::string> save_config(const UserConfig& config, SyncMode sync) {
+Status save_config(const UserConfig& config, SyncMode sync) {
   const fs::path path = config_path();
   const std::string text = format_config(config);
 
@@ -506,46 +483,30 @@ std::optional<std::string> save_config(const UserConfig& config, SyncMode sync) 
 
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return os_error(errno);
+  if (!exists && errno != ENOENT) return Error{system_error_text(errno)};
   if (exists) {
     // A rename would replace even a read-only file; honour the file's own mode instead, and
     // report a directory (or anything else unwritable) in the file's place.
     Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-    if (probe.get() < 0) return os_error(errno);
-    probe.close();
+    if (probe.get() < 0) return Error{system_error_text(errno)};
+    (void)probe.close();
     if (!S_ISREG(st.st_mode)) return write_in_place(target, text);
   }
 
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  static unsigned counter = 0;
-  fs::path temp;
-  Fd fd;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp = dir / (".config.json." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
-                  ".tmp");
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && errno != EEXIST) break;
-  }
-  if (fd.get() < 0) {
-    const int err = errno;
+  auto temp = ReplacementFile::create(target.parent_path(), ".config.json.", 0666);
+  if (!temp) {
     // A folder that forbids new files while the file itself is writable: write in place.
-    if (exists && (err == EACCES || err == EPERM)) return write_in_place(target, text);
-    return os_error(err);
+    if (exists && (errno == EACCES || errno == EPERM)) return write_in_place(target, text);
+    return Error{temp.error()};
   }
-
-  int err = 0;
-  if (exists) ::fchmod(fd.get(), st.st_mode & 07777);  // keep the file's own permissions
-  err = write_all(fd.get(), text);
-  if (err == 0 && sync == SyncMode::kSync && ::fsync(fd.get()) != 0) err = errno;
-  if (int close_err = fd.close(); err == 0) err = close_err;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return os_error(err);
+  if (exists) ::fchmod(temp->fd(), st.st_mode & 07777);  // keep the file's own permissions
+  if (Status written = write_all(temp->fd(), text); !written) return written;
+  if (sync == SyncMode::kSync) {
+    if (Status synced = temp->sync(); !synced) return synced;
   }
   // The folder is not synced: after a power loss the rename may be lost, which leaves the
   // previous complete file. Syncing it would double the disk wait of every window move.
-  return std::nullopt;
+  return temp->rename_over(target);
 }
 
 }  // namespace tonvela

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "result.h"
 
 namespace tonvela {
 
@@ -35,7 +36,7 @@ std::optional<UserConfig> parse_config(std::string_view text);
 
 // The same rules on an already parsed value (the save_config argument). On failure the text
 // names the offending key, e.g. `missing key "selected_mic"`.
-std::variant<UserConfig, std::string> check_config_json(const nlohmann::json& value);
+Result<UserConfig> check_config_json(const nlohmann::json& value);
 std::optional<UserConfig> config_from_json(const nlohmann::json& value);
 
 // File form: two-space indent, all seven keys in order, no final newline.
@@ -56,9 +57,9 @@ UserConfig load_config();
 // there would make dragging stutter, and the rename alone still never leaves a torn file.
 enum class SyncMode { kSync, kNoSync };
 
-// Replaces the file with the record: temp file in the same folder, fsync, rename. Returns the
-// operating system's error text on failure; the old file is then untouched. A read-only
-// existing file fails with the system's text even though a rename could replace it.
-std::optional<std::string> save_config(const UserConfig& config, SyncMode sync = SyncMode::kSync);
+// Replaces the file with the record: temp file in the same folder, fsync, rename. Fails with the
+// operating system's error text; the old file is then untouched. A read-only existing file
+// fails with the system's text even though a rename could replace it.
+Status save_config(const UserConfig& config, SyncMode sync = SyncMode::kSync);
 
 }  // namespace tonvela

@@ -92,9 +92,8 @@ std::string download_folder(const char* xdg_download, const std::string& home) {
   return (fs::path(home) / "Downloads").string();
 }
 
-std::optional<std::string> free_download_path(
-    const std::string& folder, const std::string& name,
-    const std::function<bool(const std::string&)>& exists) {
+Result<std::string> free_download_path(const std::string& folder, const std::string& name,
+                                       const std::function<bool(const std::string&)>& exists) {
   const std::string base = folder.ends_with('/') ? folder : folder + "/";
   if (!exists(base + name)) return base + name;
   const auto dot = name.rfind('.');
@@ -106,7 +105,7 @@ std::optional<std::string> free_download_path(
     std::string candidate = base + stem + " (" + std::to_string(n) + ")" + ext;
     if (!exists(candidate)) return candidate;
   }
-  return std::nullopt;
+  return Error{"no free file name for " + name};
 }
 
 bool is_own_blob(std::string_view uri) {

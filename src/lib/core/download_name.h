@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace tonvela {
 
 // The page's suggested name when it is one plain file name of a kind the page exports: UTF-8
@@ -23,10 +25,9 @@ std::string download_folder(const char* xdg_download, const std::string& home);
 
 // `folder`/`name` when `exists` says that path is free, else the first free of
 // "stem (1).ext", "stem (2).ext", … (the extension is what follows the last dot, a leading
-// dot not counting). nullopt when no free name is found within a bound.
-std::optional<std::string> free_download_path(
-    const std::string& folder, const std::string& name,
-    const std::function<bool(const std::string&)>& exists);
+// dot not counting). An error when no free name is found within a bound.
+Result<std::string> free_download_path(const std::string& folder, const std::string& name,
+                                       const std::function<bool(const std::string&)>& exists);
 
 // True for the blob addresses our own page creates: "blob:" followed by an address of our
 // origin.

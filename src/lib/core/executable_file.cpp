@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "file_write.h"
+
 namespace tonvela {
 namespace {
 
-std::string system_error(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
-}
+Error failed(const std::string& what, const std::string& why) { return Error{what + ": " + why}; }
 
 struct OwnFile {
   std::string path;
@@ -81,26 +80,28 @@ const std::string& running_executable_header() {
   return header;
 }
 
-std::optional<std::string> cannot_start(const std::string& path) {
-  if (access(path.c_str(), X_OK) != 0) return std::string(std::strerror(errno));
-  return cannot_run_here(read_header(path), running_executable_header());
+Status can_start(const std::string& path) {
+  if (access(path.c_str(), X_OK) != 0) return Error{system_error_text(errno)};
+  return runs_here(read_header(path), running_executable_header());
 }
 
-std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header) {
-  if (content.starts_with("#!")) return std::nullopt;
-  if (!content.starts_with(kElfMagic)) return "it is neither a script nor an ELF executable";
-  if (content.size() < kHeaderBytes) return "its ELF header is cut short";
+Status runs_here(std::string_view content, std::string_view own_header) {
+  if (content.starts_with("#!")) return {};
+  if (!content.starts_with(kElfMagic)) return Error{"it is neither a script nor an ELF executable"};
+  if (content.size() < kHeaderBytes) return Error{"its ELF header is cut short"};
   constexpr unsigned kExecutable = 2;
   constexpr unsigned kShared = 3;  // how position-independent executables are marked
   const unsigned type = two_bytes(content, kType);
-  if (type != kExecutable && type != kShared) return "it is an ELF file but not an executable";
+  if (type != kExecutable && type != kShared) {
+    return Error{"it is an ELF file but not an executable"};
+  }
   // Without the running program's header there is nothing to compare with; the type was checked.
-  if (!is_elf(own_header)) return std::nullopt;
+  if (!is_elf(own_header)) return {};
   if (content[kClass] != own_header[kClass] || content[kData] != own_header[kData] ||
       two_bytes(content, kMachine) != two_bytes(own_header, kMachine)) {
-    return "it is an executable for another kind of machine";
+    return Error{"it is an executable for another kind of machine"};
   }
-  return std::nullopt;
+  return {};
 }
 
 bool installed_by_package(const std::string& path, std::string_view package,
@@ -122,54 +123,40 @@ bool installed_by_package(const std::string& path, std::string_view package,
   return false;
 }
 
-std::optional<std::string> replace_executable(const std::string& path, std::string_view content,
-                                              const FileIdentity& expected) {
+Status replace_executable(const std::string& path, std::string_view content,
+                          const FileIdentity& expected) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().string();
-  const std::string not_ours = path + " is no longer the file this program was started from";
+  const Error not_ours{path + " is no longer the file this program was started from"};
   struct stat old {};
-  if (lstat(path.c_str(), &old) != 0) return system_error("cannot look at " + path, errno);
+  if (lstat(path.c_str(), &old) != 0) {
+    return failed("cannot look at " + path, system_error_text(errno));
+  }
   if (FileIdentity{old.st_dev, old.st_ino} != expected) return not_ours;
 
-  std::string temp_name = ".";
-  temp_name.append(target.filename().string()).append(".update-XXXXXX");
-  std::string temp = (target.parent_path() / temp_name).string();
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return system_error("cannot write in " + folder, errno);
-
-  auto give_up = [&](const std::string& what) {
-    const int error = errno;
-    close(fd);
-    unlink(temp.c_str());
-    return system_error(what, error);
-  };
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return give_up("cannot write " + temp);
-    }
-    done += static_cast<std::size_t>(n);
+  auto created =
+      ReplacementFile::create(folder, "." + target.filename().string() + ".update-", 0600);
+  if (!created) return failed("cannot write in " + folder, created.error());
+  ReplacementFile& temp = *created;
+  if (Status written = write_all(temp.fd(), content); !written) {
+    return failed("cannot write " + temp.path(), written.error());
   }
   // Owner first: a change of owner clears the mode's set-id bits, and none are wanted anyway.
   // Only root may give the file away; anyone else keeps it as their own.
-  (void)!fchown(fd, old.st_uid, old.st_gid);
-  if (fchmod(fd, old.st_mode & 0777) != 0) return give_up("cannot set the mode of " + temp);
-  if (fsync(fd) != 0) return give_up("cannot flush " + temp);
-  if (close(fd) != 0) {
-    const int error = errno;
-    unlink(temp.c_str());
-    return system_error("cannot write " + temp, error);
+  (void)!fchown(temp.fd(), old.st_uid, old.st_gid);
+  if (fchmod(temp.fd(), old.st_mode & 0777) != 0) {
+    return failed("cannot set the mode of " + temp.path(), system_error_text(errno));
+  }
+  if (Status synced = temp.sync(); !synced) {
+    return failed("cannot flush " + temp.path(), synced.error());
+  }
+  if (Status closed = temp.close(); !closed) {
+    return failed("cannot write " + temp.path(), closed.error());
   }
   // Once more just before the rename: the write may have taken long.
-  if (file_identity(path) != expected) {
-    unlink(temp.c_str());
-    return not_ours;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temp.c_str());
-    return system_error("cannot replace " + path, error);
+  if (file_identity(path) != expected) return not_ours;
+  if (Status renamed = temp.rename_over(path); !renamed) {
+    return failed("cannot replace " + path, renamed.error());
   }
   // The rename itself reaches the disk with the folder.
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -177,7 +164,7 @@ std::optional<std::string> replace_executable(const std::string& path, std::stri
     fsync(dir);
     close(dir);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tonvela

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace tonvela {
 
 // Which file a path named: its device and inode.
@@ -31,15 +33,15 @@ const std::optional<FileIdentity>& running_executable_identity();
 // empty when the file cannot be read.
 const std::string& running_executable_header();
 
-// Why `content` could not be started here in place of the running program, or nothing when it
-// can: it must be a script ("#!") or an ELF executable or shared object of the same class, byte
-// order and machine as `own_header`, the running program's header. A signed package that fails
-// this would be installed and then fail to start, leaving no program to start at all.
-std::optional<std::string> cannot_run_here(std::string_view content, std::string_view own_header);
+// Whether `content` could be started here in place of the running program, or why not: it must
+// be a script ("#!") or an ELF executable or shared object of the same class, byte order and
+// machine as `own_header`, the running program's header. A signed package that fails this would
+// be installed and then fail to start, leaving no program to start at all.
+Status runs_here(std::string_view content, std::string_view own_header);
 
-// Why the file at `path` could not be started in place of the running program (not executable
-// by this user, or not a program for this machine, as `cannot_run_here` tells), or nothing.
-std::optional<std::string> cannot_start(const std::string& path);
+// Whether the file at `path` could be started in place of the running program, or why not (not
+// executable by this user, or not a program for this machine, as `runs_here` tells).
+Status can_start(const std::string& path);
 
 // Whether the Debian package manager installed the file at `path`: the database in `dpkg_info`
 // lists it among the files of the package `package`. Such a program comes and goes with its
@@ -53,7 +55,7 @@ bool installed_by_package(const std::string& path, std::string_view package,
 // the old file or the whole new one. Refused when `path` no longer names `expected` (a newer
 // file put there meanwhile stays). On failure `path` is unchanged, nothing is left behind, and
 // the text names what failed with the system's error text.
-std::optional<std::string> replace_executable(const std::string& path, std::string_view content,
-                                              const FileIdentity& expected);
+Status replace_executable(const std::string& path, std::string_view content,
+                          const FileIdentity& expected);
 
 }  // namespace tonvela

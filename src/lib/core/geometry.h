@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "manifest.h"
+
 namespace tonvela {
 
 struct Monitor {
@@ -18,8 +20,9 @@ struct Point {
 inline constexpr int kMiniBarWidth = 280;
 inline constexpr int kMiniBarDefaultHeight = 44;
 inline constexpr int kMiniBarMargin = 16;
-inline constexpr int kRestoredWidth = 420;
-inline constexpr int kRestoredHeight = 620;
+// Leaving the mini bar gives the main window back its default size.
+inline constexpr int kRestoredWidth = kMainWindow.width;
+inline constexpr int kRestoredHeight = kMainWindow.height;
 
 // Outer top-left corner of the mini bar: 16 px from the top and from the right edge, or from
 // the left edge when position is exactly "top-left" (case matters).

@@ -87,20 +87,20 @@ std::string key_id_text(const std::array<unsigned char, 8>& id) {
   return out;
 }
 
-std::variant<SigningKey, std::string> read_signing_key(std::string_view manifest_text) {
-  if (!sodium_ready()) return std::string("the signature library cannot start");
+Result<SigningKey> read_signing_key(std::string_view manifest_text) {
+  if (!sodium_ready()) return Error{"the signature library cannot start"};
   const auto file = from_base64(manifest_text);
-  if (!file) return std::string("the update key is not base64 text");
+  if (!file) return Error{"the update key is not base64 text"};
   const auto lines = lines_of(as_text(*file));
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
-    return std::string("the update key is not a minisign public key file");
+    return Error{"the update key is not a minisign public key file"};
   }
   const auto raw = from_base64(lines[1]);
   if (!raw || raw->size() != kTagBytes + kIdBytes + kKeyBytes) {
-    return std::string("the update key's key line is not a minisign public key");
+    return Error{"the update key's key line is not a minisign public key"};
   }
   if ((*raw)[0] != 'E' || (*raw)[1] != 'd') {
-    return std::string("the update key is not an Ed25519 key");
+    return Error{"the update key is not an Ed25519 key"};
   }
   SigningKey key;
   std::memcpy(key.id.data(), raw->data() + kTagBytes, kIdBytes);
@@ -108,30 +108,29 @@ std::variant<SigningKey, std::string> read_signing_key(std::string_view manifest
   return key;
 }
 
-std::optional<std::string> check_package_signature(std::string_view package,
-                                                   std::string_view signature,
-                                                   const SigningKey& key) {
-  if (!sodium_ready()) return "the signature library cannot start";
+Status check_package_signature(std::string_view package, std::string_view signature,
+                               const SigningKey& key) {
+  if (!sodium_ready()) return Error{"the signature library cannot start"};
   const std::string not_minisign = "the package's signature is not a minisign signature";
-  if (!from_base64(signature)) return not_minisign + " (not base64 text)";
+  if (!from_base64(signature)) return Error{not_minisign + " (not base64 text)"};
   const auto read = signature_file_lines(signature);
-  if (!read) return not_minisign + " file";
+  if (!read) return Error{not_minisign + " file"};
   const std::vector<std::string>& lines = *read;
   const auto raw = from_base64(lines[1]);
   const auto global = from_base64(lines[3]);
   if (!raw || raw->size() != kTagBytes + kIdBytes + kSignatureBytes || !global ||
       global->size() != kSignatureBytes) {
-    return not_minisign + " (wrong signature lines)";
+    return Error{not_minisign + " (wrong signature lines)"};
   }
   const bool prehashed = (*raw)[0] == 'E' && (*raw)[1] == 'D';
   if (!prehashed && !((*raw)[0] == 'E' && (*raw)[1] == 'd')) {
-    return "the package's signature uses an unknown algorithm";
+    return Error{"the package's signature uses an unknown algorithm"};
   }
   std::array<unsigned char, kIdBytes> id;
   std::memcpy(id.data(), raw->data() + kTagBytes, kIdBytes);
   if (id != key.id) {
-    return "the package is signed by another key (" + key_id_text(id) + ", expected " +
-           key_id_text(key.id) + ")";
+    return Error{"the package is signed by another key (" + key_id_text(id) + ", expected " +
+                 key_id_text(key.id) + ")"};
   }
   const unsigned char* sig = raw->data() + kTagBytes + kIdBytes;
 
@@ -144,7 +143,7 @@ std::optional<std::string> check_package_signature(std::string_view package,
     message_size = hash.size();
   }
   if (crypto_sign_verify_detached(sig, message, message_size, key.key.data()) != 0) {
-    return "the package does not match its signature";
+    return Error{"the package does not match its signature"};
   }
 
   // The global signature covers the file signature followed by the trusted comment's text.
@@ -153,16 +152,15 @@ std::optional<std::string> check_package_signature(std::string_view package,
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
                                   key.key.data()) != 0) {
-    return "the signature's trusted comment does not match its global signature";
+    return Error{"the signature's trusted comment does not match its global signature"};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> check_signed_version(std::string_view signature,
-                                                std::string_view version,
-                                                std::string_view running_version) {
+Status check_signed_version(std::string_view signature, std::string_view version,
+                            std::string_view running_version) {
   const auto lines = signature_file_lines(signature);
-  if (!lines) return "the package's signature is not a minisign signature file";
+  if (!lines) return Error{"the package's signature is not a minisign signature file"};
   const std::string_view comment = std::string_view((*lines)[2]).substr(kTrusted.size());
   const std::string_view wanted = without_v(version);
   bool named = false;
@@ -177,16 +175,16 @@ std::optional<std::string> check_signed_version(std::string_view signature,
     at = end;
   }
   if (!named) {
-    return "the package was not signed as version " + std::string(version).substr(0, 64) +
-           " (its signed comment is \"" + std::string(comment).substr(0, 200) + "\")";
+    return Error{"the package was not signed as version " + std::string(version).substr(0, 64) +
+                 " (its signed comment is \"" + std::string(comment).substr(0, 200) + "\")"};
   }
   const auto published = parse_version(version);
   const auto running = parse_version(running_version);
   if (!published || !running || compare_versions(*published, *running) <= 0) {
-    return "version " + std::string(version).substr(0, 64) + " is not newer than the running " +
-           std::string(running_version);
+    return Error{"version " + std::string(version).substr(0, 64) +
+                 " is not newer than the running " + std::string(running_version)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tonvela

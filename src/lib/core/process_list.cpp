@@ -8,7 +8,7 @@
 
 namespace tonvela {
 
-std::optional<std::string> read_all(int fd) {
+Result<std::string> read_all(int fd) {
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -16,7 +16,7 @@ std::optional<std::string> read_all(int fd) {
     if (n == 0) return text;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return Error{system_error_text(errno)};
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace tonvela {
 
-// Everything `fd` gives until its end, or nothing when a read fails. A /proc file of a process
-// that ended after the file was opened fails with ESRCH.
-std::optional<std::string> read_all(int fd);
+// Everything `fd` gives until its end, or the system's text when a read fails. A /proc file of a
+// process that ended after the file was opened fails with ESRCH.
+Result<std::string> read_all(int fd);
 
 // The parent process id in the text of /proc/<pid>/stat ("pid (name) state ppid ..."), or
 // nothing when the text is not of that form. The name may hold anything, spaces and ")"

@@ -89,10 +89,13 @@ std::optional<RendererMemo> parse_renderer_memo(std::string_view text) {
   return memo;
 }
 
-std::optional<RendererMemo> read_renderer_memo(const std::string& path) {
+Result<RendererMemo> read_renderer_memo(const std::string& path) {
   // The program writes the memo by renaming a new file over it, never through a link.
   const auto text = read_small_file(path, kMaxRendererMemoBytes, /*follow_link=*/false);
-  return text ? parse_renderer_memo(*text) : std::nullopt;
+  if (!text) return Error{text.error()};
+  auto memo = parse_renderer_memo(*text);
+  if (!memo) return Error{"it holds no renderer memo"};
+  return std::move(*memo);
 }
 
 }  // namespace tonvela

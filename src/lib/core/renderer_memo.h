@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace tonvela {
 
 struct RendererMemo {
@@ -36,9 +38,9 @@ std::optional<RendererMemo> parse_renderer_memo(std::string_view text);
 // A memo is a few dozen bytes; a renderer name is far shorter than this.
 inline constexpr std::size_t kMaxRendererMemoBytes = 4096;
 
-// The memo in the file at `path`, read before any window appears: nullopt, promptly, for
+// The memo in the file at `path`, read before any window appears: an error, promptly, for
 // anything but a regular file of at most kMaxRendererMemoBytes holding a memo (a FIFO, a link,
 // a device).
-std::optional<RendererMemo> read_renderer_memo(const std::string& path);
+Result<RendererMemo> read_renderer_memo(const std::string& path);
 
 }  // namespace tonvela

@@ -3,16 +3,17 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace tonvela {
 
-// The whole content of the regular file at `path` when it holds at most `max_bytes`; nullopt
+// The whole content of the regular file at `path` when it holds at most `max_bytes`; an error
 // for anything else: missing, unreadable, not a regular file (a FIFO never blocks the caller: it
 // is opened without waiting for a writer), or larger. With `follow_link` false a symbolic link
 // in the last place of the path is refused too.
-std::optional<std::string> read_small_file(const std::string& path, std::size_t max_bytes,
-                                           bool follow_link);
+Result<std::string> read_small_file(const std::string& path, std::size_t max_bytes,
+                                    bool follow_link);
 
 }  // namespace tonvela

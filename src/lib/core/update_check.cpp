@@ -31,7 +31,7 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::string failed(std::string_view why) { return "the update answer " + std::string(why); }
+Error failed(std::string_view why) { return Error{"the update answer " + std::string(why)}; }
 
 // Whether arrays and objects in the JSON text nest deeper than `limit`, counted without
 // parsing: anything that walks the parsed value recurses once per level.
@@ -117,14 +117,13 @@ bool updates_configured(std::string_view endpoint_template, std::string_view pub
   return !(host == kReserved.substr(1) || host.ends_with(kReserved));
 }
 
-std::optional<std::string> update_check_url(std::string_view endpoint_template,
-                                            std::string_view target, std::string_view arch,
-                                            std::string_view current_version) {
+Result<std::string> update_check_url(std::string_view endpoint_template, std::string_view target,
+                                     std::string_view arch, std::string_view current_version) {
   std::string url(endpoint_template);
   replace_all(url, "{{target}}", target);
   replace_all(url, "{{arch}}", arch);
   replace_all(url, "{{current_version}}", current_version);
-  if (!is_https_address(url)) return std::nullopt;
+  if (!is_https_address(url)) return Error{"the update endpoint is not an https address"};
   return url;
 }
 
@@ -156,7 +155,8 @@ bool is_rfc3339_date_time(std::string_view s) {
 
 UpdateAnswer read_update_answer(std::string_view body, std::string_view platform,
                                 std::string_view running_version) {
-  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return NoUpdate{};
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return UpdateAnswer(std::nullopt);
   if (nested_deeper_than(body, kMaxUpdateAnswerDepth)) {
     return failed("nests deeper than " + std::to_string(kMaxUpdateAnswerDepth) + " levels");
   }
@@ -203,7 +203,7 @@ UpdateAnswer read_update_answer(std::string_view body, std::string_view platform
 
   const auto running = parse_version(running_version);
   if (!running) return failed("cannot be compared with the running version");
-  if (compare_versions(*published, *running) <= 0) return NoUpdate{};
+  if (compare_versions(*published, *running) <= 0) return UpdateAnswer(std::nullopt);
 
   // The page sees only what was checked above, never fields nobody read.
   json raw = {{"version", version}};
@@ -216,14 +216,14 @@ UpdateAnswer read_update_answer(std::string_view body, std::string_view platform
   } else {
     raw.update(package);
   }
-  return UpdateFound{
+  return std::optional(UpdateFound{
       .version = version,
       .date = *date,
       .notes = *notes,
       .url = url->get<std::string>(),
       .signature = signature->get<std::string>(),
       .raw_json = raw.dump(-1, ' ', false, json::error_handler_t::replace),
-  };
+  });
 }
 
 std::string update_record_json(const UpdateFound& update, std::string_view running_version) {

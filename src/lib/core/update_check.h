@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "result.h"
 
 namespace tonvela {
 
@@ -40,11 +41,10 @@ std::string_view build_architecture();
 // the check answers "no update" without asking anybody.
 bool updates_configured(std::string_view endpoint_template, std::string_view public_key);
 
-// The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in; nullopt
+// The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in; an error
 // when the result is not an https address.
-std::optional<std::string> update_check_url(std::string_view endpoint_template,
-                                            std::string_view target, std::string_view arch,
-                                            std::string_view current_version);
+Result<std::string> update_check_url(std::string_view endpoint_template, std::string_view target,
+                                     std::string_view arch, std::string_view current_version);
 
 // An https address with a host, of plain printable characters.
 bool is_https_address(std::string_view url);
@@ -53,7 +53,6 @@ bool is_https_address(std::string_view url);
 // calendar dates.
 bool is_rfc3339_date_time(std::string_view text);
 
-struct NoUpdate {};
 struct UpdateFound {
   std::string version;  // as the server wrote it
   std::string date;     // pub_date, empty when the answer has none
@@ -62,8 +61,8 @@ struct UpdateFound {
   std::string signature;  // base64 of the package's minisign signature file
   std::string raw_json;   // the answer's checked fields, compact
 };
-// A failed check carries the reason.
-using UpdateAnswer = std::variant<NoUpdate, UpdateFound, std::string>;
+// The update found, nothing when there is none, or the reason the check failed.
+using UpdateAnswer = Result<std::optional<UpdateFound>>;
 
 // An empty body means no update. Otherwise the body must be a JSON object with a semantic
 // `version`, optional `notes` (text) and `pub_date` (RFC 3339), and either a `platforms`

@@ -29,9 +29,9 @@ WebRendering choose_web_rendering(std::optional<std::string_view> gl_renderer) {
   // CPU-bound OpenGL that doubles the drawing that plain painting does once. Without a usable
   // OpenGL at all there is nothing to accelerate with.
   if (!gl_renderer || gl_renderer->empty() || is_software_gl_renderer(*gl_renderer)) {
-    return WebRendering::unaccelerated;
+    return WebRendering::kUnaccelerated;
   }
-  return WebRendering::accelerated;
+  return WebRendering::kAccelerated;
 }
 
 }  // namespace tonvela

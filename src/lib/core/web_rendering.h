@@ -8,9 +8,9 @@ namespace tonvela {
 
 enum class WebRendering {
   // Composited through OpenGL: cheapest where a GPU does the GL work.
-  accelerated,
+  kAccelerated,
   // Painted on the CPU without compositing: cheapest where OpenGL itself runs on the CPU.
-  unaccelerated,
+  kUnaccelerated,
 };
 
 // True for renderers that rasterise on the CPU: Mesa's llvmpipe, softpipe and swrast (the

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "download_name.h"
+#include "file_write.h"
 #include "origin.h"
 
 namespace tonvela::gtk {
@@ -24,8 +24,11 @@ bool path_exists(const std::string& p) { return g_file_test(p.c_str(), G_FILE_TE
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
   const auto name = checked_download_name(suggested ? suggested : "");
   const std::string folder = download_folder();
-  const auto path = name ? free_download_path(folder, *name, path_exists) : std::nullopt;
-  g_autofree char* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  g_autofree char* uri = nullptr;
+  if (name) {
+    const auto path = free_download_path(folder, *name, path_exists);
+    if (path) uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  }
   if (!uri) {
     webkit_download_cancel(download);
     return TRUE;
@@ -50,17 +53,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<std::string> save_text_download(const std::string& name, const std::string& text) {
@@ -70,15 +62,15 @@ Result<std::string> save_text_download(const std::string& name, const std::strin
   // free-name check and the open: that name is then skipped like any other taken one.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const auto path = free_download_path(folder, name, path_exists);
-    if (!path) return Error{"no free file name for " + name};
+    if (!path) return Error{path.error()};
     const int fd = g_open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return Error{*path + ": " + std::strerror(errno)};
-    const bool written = write_all(fd, text);
-    const int saved_errno = errno;
-    if (close(fd) != 0 || !written) {
+    if (fd < 0) return Error{*path + ": " + system_error_text(errno)};
+    Status written = write_all(fd, text);
+    if (close(fd) != 0 && written) written = Error{system_error_text(errno)};
+    if (!written) {
       g_unlink(path->c_str());
-      return Error{*path + ": " + std::strerror(written ? errno : saved_errno)};
+      return Error{*path + ": " + written.error()};
     }
     return *path;
   }

@@ -31,13 +31,13 @@ void fetch_sponsor_feed(FeedDone done) {
   }
   // A redirect could lead anywhere, http included: it counts as a failed answer.
   const FetchLimits limits{.timeout = kFeedTimeout, .max_bytes = kMaxFeedBytes};
-  fetch(session(), *url, "the feed", limits, [done = std::move(done)](FetchResult result) {
-    if (!result.error.empty()) {
-      done(Error{std::move(result.error)});
-    } else if (result.status != SOUP_STATUS_OK) {
-      done(Error{"the feed answered with status " + std::to_string(result.status)});
+  fetch(session(), *url, "the feed", limits, [done = std::move(done)](Result<FetchAnswer> result) {
+    if (!result) {
+      done(Error{result.error()});
+    } else if (result->status != SOUP_STATUS_OK) {
+      done(Error{"the feed answered with status " + std::to_string(result->status)});
     } else {
-      done(std::optional<std::string>(std::move(result.body)));
+      done(std::optional<std::string>(std::move(result->body)));
     }
   });
 }

@@ -37,30 +37,23 @@ struct Request {
   }
 };
 
-void finish(Request* request, FetchResult result) {
+void finish(Request* request, Result<FetchAnswer> result) {
   std::unique_ptr<Request> owned(request);
   if (request->past_deadline) {
-    result = {.status = result.status,
-              .body = {},
-              .error = request->what + " did not arrive within " +
-                       std::to_string(request->limits.deadline.count()) + " ms"};
+    result = Error{request->what + " did not arrive within " +
+                   std::to_string(request->limits.deadline.count()) + " ms"};
   } else if (request->timed_out) {
     const std::string ms = std::to_string(request->limits.timeout.count()) + " ms";
-    result = {.status = result.status,
-              .body = {},
-              .error = request->limits.timeout_is_stall
-                           ? request->what + " stopped arriving for " + ms
-                           : request->what + " did not answer within " + ms};
+    result =
+        Error{request->limits.timeout_is_stall ? request->what + " stopped arriving for " + ms
+                                               : request->what + " did not answer within " + ms};
   }
   FetchDone done = std::move(request->done);
   owned.reset();
   done(std::move(result));
 }
 
-void fail(Request* request, std::string error) {
-  const unsigned status = request->message ? soup_message_get_status(request->message) : 0;
-  finish(request, {.status = status, .body = {}, .error = std::move(error)});
-}
+void fail(Request* request, std::string error) { finish(request, Error{std::move(error)}); }
 
 // One of the request's timers ran out: `timer` is spent and `reason` says which it was.
 gboolean time_up(Request* request, guint& timer, bool& reason) {
@@ -105,7 +98,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   if (size == 0) {
     g_bytes_unref(bytes);
     std::string body = std::move(request->body);
-    finish(request, {.status = SOUP_STATUS_OK, .body = std::move(body), .error = {}});
+    finish(request, FetchAnswer{.status = SOUP_STATUS_OK, .body = std::move(body)});
     return;
   }
   request->body.append(chunk, size);
@@ -184,7 +177,7 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
   } else if (!next.empty()) {
     send(request, next);
   } else {
-    finish(request, {.status = status, .body = {}, .error = {}});
+    finish(request, FetchAnswer{.status = status, .body = {}});
   }
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "result.h"
+
 namespace tonvela::gtk {
 
 struct FetchLimits {
@@ -25,14 +27,14 @@ struct FetchLimits {
   bool follow_https_redirects = false;
 };
 
-struct FetchResult {
-  unsigned status = 0;  // 0 when no answer came
-  std::string body;     // read only for status 200
-  std::string error;    // why no answer came or it was not read; empty when it was
+struct FetchAnswer {
+  unsigned status = 0;
+  std::string body;  // read only for status 200
 };
 
-// `what` names the resource in error texts ("the feed"). `done` runs on the main loop.
-using FetchDone = std::function<void(FetchResult)>;
+// `what` names the resource in error texts ("the feed"). `done` runs on the main loop, with the
+// answer or why no answer came or it was not read.
+using FetchDone = std::function<void(Result<FetchAnswer>)>;
 void fetch(SoupSession* session, const std::string& url, const std::string& what,
            const FetchLimits& limits, FetchDone done);
 

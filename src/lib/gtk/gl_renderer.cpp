@@ -179,7 +179,7 @@ std::string current_gl_steering() {
   return gl_steering([](const char* name) { return g_getenv(name); }, devices);
 }
 
-std::optional<RendererMemo> load_renderer_memo(const std::string& folder) {
+Result<RendererMemo> load_renderer_memo(const std::string& folder) {
   g_autofree char* path = g_build_filename(folder.c_str(), kMemoFile, nullptr);
   return read_renderer_memo(path);
 }

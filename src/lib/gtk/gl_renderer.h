@@ -48,8 +48,8 @@ class GlRendererProbe {
 // gl_steering() of this process and machine.
 std::string current_gl_steering();
 
-// The memo kept in `folder`, if there is a readable one.
-std::optional<RendererMemo> load_renderer_memo(const std::string& folder);
+// The memo kept in `folder`, or why there is no readable one.
+Result<RendererMemo> load_renderer_memo(const std::string& folder);
 
 // Replaces the memo in `folder` as a whole. A memo that cannot be written is not kept: the next
 // start asks the driver again.

@@ -50,46 +50,31 @@ bool is_text_editing(WebKitContextMenuAction action) {
   }
 }
 
-// A batch of restore steps handed from the worker to the main loop.
-struct RestorePost {
+// Restore steps on their way to the main loop: a batch the worker posts, or, when no worker
+// thread can be started, the whole restore, its pauses waited out by main-loop timers.
+struct RestoreRun {
   MainWindow* window;
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
   std::uint64_t expected;
   std::vector<RestoreStep> steps;
+  // Whether the restore is over once these steps are done.
   bool last;
-};
-
-gboolean run_restore_post(gpointer data) {
-  auto* post = static_cast<RestorePost*>(data);
-  if (post->generation->load() == post->expected) {
-    for (const RestoreStep& step : post->steps) apply_restore_step(step, *post->window);
-    if (post->last) post->window->restore_finished();
-  }
-  delete post;
-  return G_SOURCE_REMOVE;
-}
-
-// Used only when no worker thread can be started: the same steps driven by main-loop timers.
-struct RestoreTimers {
-  MainWindow* window;
-  std::shared_ptr<std::atomic<std::uint64_t>> generation;
-  std::uint64_t expected;
-  std::vector<RestoreStep> steps;
   std::size_t next = 0;
 };
 
-gboolean run_restore_timers(gpointer data) {
-  auto* timers = static_cast<RestoreTimers*>(data);
-  while (timers->next < timers->steps.size() && timers->generation->load() == timers->expected) {
-    const RestoreStep& step = timers->steps[timers->next++];
+// Runs the steps up to the next pause, and goes on after it; a newer restore ends the run.
+gboolean run_restore_steps(gpointer data) {
+  auto* run = static_cast<RestoreRun*>(data);
+  while (run->next < run->steps.size() && run->generation->load() == run->expected) {
+    const RestoreStep& step = run->steps[run->next++];
     if (step.kind == RestoreStep::Kind::kPause) {
-      g_timeout_add(static_cast<guint>(step.pause.count()), run_restore_timers, timers);
+      g_timeout_add(static_cast<guint>(step.pause.count()), run_restore_steps, run);
       return G_SOURCE_REMOVE;
     }
-    apply_restore_step(step, *timers->window);
+    apply_restore_step(step, *run->window);
   }
-  if (timers->generation->load() == timers->expected) timers->window->restore_finished();
-  delete timers;
+  if (run->last && run->generation->load() == run->expected) run->window->restore_finished();
+  delete run;
   return G_SOURCE_REMOVE;
 }
 
@@ -139,8 +124,9 @@ MainWindow::MainWindow(WebKitWebContext* context, WebRendering rendering,
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // Compositing on a CPU-bound OpenGL costs the monitor more than twice what plain painting
   // does; on a GPU it is the cheaper path.
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, rendering == WebRendering::accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   rendering == WebRendering::kAccelerated
+                                                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_zoom_text_only(settings, TRUE);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -533,8 +519,8 @@ void MainWindow::start_restore(std::vector<RestoreStep> steps) {
       std::vector<RestoreStep> batch;
       auto flush = [&](bool last) {
         if (batch.empty() && !last) return;
-        g_idle_add(run_restore_post,
-                   new RestorePost{this, counter, generation, std::exchange(batch, {}), last});
+        g_idle_add(run_restore_steps,
+                   new RestoreRun{this, counter, generation, std::exchange(batch, {}), last});
       };
       for (const RestoreStep& step : steps) {
         if (counter->load() != generation) return;
@@ -555,7 +541,8 @@ void MainWindow::start_restore(std::vector<RestoreStep> steps) {
 
 void MainWindow::run_restore_on_main_loop(std::vector<RestoreStep> steps,
                                           std::uint64_t generation) {
-  run_restore_timers(new RestoreTimers{this, restore_generation_, generation, std::move(steps)});
+  run_restore_steps(
+      new RestoreRun{this, restore_generation_, generation, std::move(steps), /*last=*/true});
 }
 
 void MainWindow::cancel_restore() {

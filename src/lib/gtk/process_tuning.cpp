@@ -23,7 +23,7 @@ void add(const char* name, const char* value) {
 }  // namespace
 
 void tune_process(WebRendering rendering) {
-  if (rendering == WebRendering::unaccelerated) {
+  if (rendering == WebRendering::kUnaccelerated) {
     // Where OpenGL runs on the CPU the page is painted without it, yet the toolkit (choosing
     // its GL visuals) and the web engine (looking for a GPU to share buffers with) would
     // still load the driver into this process: with Mesa that is all of LLVM, some 20 MB

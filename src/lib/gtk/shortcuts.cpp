@@ -29,13 +29,13 @@ GlobalShortcuts::~GlobalShortcuts() {
 
 Status GlobalShortcuts::register_shortcut(const std::string& text) {
   const auto translated = translate_accelerator(text);
-  if (const auto* error = std::get_if<std::string>(&translated)) return Error{*error};
-  const std::string& grab = std::get<KeyGrab>(translated).accelerator;
+  if (!translated) return Error{translated.error()};
+  const std::string& grab = translated->accelerator;
   if (!keybinder_supported()) return Error{"global shortcuts need an X11 display"};
   if (const auto it = bound_.find(grab); it != bound_.end()) {
     return Error{"the shortcut \"" + text + "\" is already registered (as \"" + it->second + "\")"};
   }
-  if (auto refusal = grab_limit_refusal(bound_.size())) return Error{*refusal};
+  if (Status room = check_grab_limit(bound_.size()); !room) return room;
   if (!keybinder_bind(grab.c_str(), on_key, this)) {
     return Error{"the shortcut \"" + text + "\" is taken by another program"};
   }

@@ -13,6 +13,7 @@
 
 #include "manifest.h"
 #include "page_events.h"
+#include "result.h"
 #include "tray_folder.h"
 
 // An indicator that also reacts to clicks on the XEmbed icon it falls back to where no
@@ -39,11 +40,6 @@ void show_and_focus(MainWindow& main) {
   main.focus();
 }
 
-gboolean quit_main_loop(gpointer) {
-  g_application_quit(g_application_get_default());
-  return G_SOURCE_REMOVE;
-}
-
 void on_menu_item(GtkMenuItem* item, gpointer data) {
   auto& main = *static_cast<MainWindow*>(data);
   const std::string_view id = gtk_widget_get_name(GTK_WIDGET(item));
@@ -55,7 +51,7 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
     toggle_page_mini_mode(main.view());
   } else if (id == "quit") {
     // After the tray host's click has been answered, which happens from the main loop too.
-    g_idle_add_full(G_PRIORITY_LOW, quit_main_loop, nullptr, nullptr);
+    g_idle_add_full(G_PRIORITY_LOW, quit_program, nullptr, nullptr);
   }
 }
 
@@ -102,6 +98,11 @@ void remove_leftover_folders(const char* base) {
 
 }  // namespace
 
+gboolean quit_program(gpointer) {
+  g_application_quit(g_application_get_default());
+  return G_SOURCE_REMOVE;
+}
+
 GdkPixbuf* load_app_icon() {
   GError* error = nullptr;
   GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconResource, &error);
@@ -126,7 +127,7 @@ Tray::Tray(MainWindow& main) : main_(main) {
   for (const char* base : bases) {
     pattern = std::string(base) + "/" + tray_folder_template(getpid());
     if (g_mkdtemp_full(pattern.data(), 0700)) break;
-    failures += std::string(failures.empty() ? "" : "; ") + base + ": " + g_strerror(errno);
+    failures += std::string(failures.empty() ? "" : "; ") + base + ": " + system_error_text(errno);
     pattern.clear();
   }
   if (pattern.empty()) {

@@ -15,6 +15,10 @@ namespace tonvela::gtk {
 // be decoded.
 GdkPixbuf* load_app_icon();
 
+// Ends the program as the tray's Quit does: the application's run returns and its shutdown
+// follows. A main-loop source function, so that the end can wait for the loop.
+gboolean quit_program(gpointer unused = nullptr);
+
 class Tray {
  public:
   // Throws std::runtime_error with the reason when the tray cannot be built.

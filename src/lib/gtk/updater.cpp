@@ -52,31 +52,31 @@ void Updater::check(CheckDone done) {
   }
   const auto url = update_check_url(kUpdateEndpoint, kUpdateTarget, build_architecture(), kVersion);
   if (!url) {
-    done(Error{"the update endpoint is not an https address"});
+    done(Error{url.error()});
     return;
   }
   const FetchLimits limits{.timeout = kUpdateCheckTimeout,
                            .max_bytes = kMaxUpdateAnswerBytes,
                            .follow_https_redirects = true};
-  fetch(session(), *url, "the update server", limits, [this, done](FetchResult result) {
+  fetch(session(), *url, "the update server", limits, [this, done](Result<FetchAnswer> result) {
     pending_.reset();
-    if (!result.error.empty()) {
-      done(Error{result.error});
+    if (!result) {
+      done(Error{result.error()});
       return;
     }
-    if (result.status == SOUP_STATUS_NO_CONTENT) {
+    if (result->status == SOUP_STATUS_NO_CONTENT) {
       done(std::string("null"));
       return;
     }
-    if (result.status != SOUP_STATUS_OK) {
-      done(Error{"the update server answered with status " + std::to_string(result.status)});
+    if (result->status != SOUP_STATUS_OK) {
+      done(Error{"the update server answered with status " + std::to_string(result->status)});
       return;
     }
-    auto answer = read_update_answer(result.body, platform_key(), kVersion);
-    if (auto* failed = std::get_if<std::string>(&answer)) {
-      done(Error{std::move(*failed)});
-    } else if (auto* found = std::get_if<UpdateFound>(&answer)) {
-      pending_ = std::move(*found);
+    auto answer = read_update_answer(result->body, platform_key(), kVersion);
+    if (!answer) {
+      done(Error{answer.error()});
+    } else if (answer->has_value()) {
+      pending_ = std::move(**answer);
       done(update_record_json(*pending_, kVersion));
     } else {
       done(std::string("null"));
@@ -94,8 +94,8 @@ void Updater::download_and_install(InstallDone done) {
     return;
   }
   const auto key = read_signing_key(kUpdatePublicKey);
-  if (const auto* error = std::get_if<std::string>(&key)) {
-    done(Error{*error});
+  if (!key) {
+    done(Error{key.error()});
     return;
   }
   const std::string& target = running_executable();
@@ -110,35 +110,34 @@ void Updater::download_and_install(InstallDone done) {
                            .deadline = download_deadline(),
                            .max_bytes = kMaxPackageBytes,
                            .follow_https_redirects = true};
-  fetch(session(), pending_->url, "the update package", limits,
-        [this, done, update = *pending_, key = std::get<SigningKey>(key), target,
-         started = *started](FetchResult result) {
-          installing_ = false;
-          if (!result.error.empty()) {
-            done(Error{result.error});
-            return;
-          }
-          if (result.status != SOUP_STATUS_OK) {
-            done(Error{"the update package answered with status " + std::to_string(result.status)});
-            return;
-          }
-          auto refusal = check_package_signature(result.body, update.signature, key);
-          if (!refusal) refusal = check_signed_version(update.signature, update.version, kVersion);
-          if (refusal) {
-            done(Error{"the update is refused: " + *refusal});
-            return;
-          }
-          if (auto reason = cannot_run_here(result.body, running_executable_header())) {
-            done(Error{"the update is refused: " + *reason});
-            return;
-          }
-          if (auto error = replace_executable(target, result.body, started)) {
-            done(Error{"the update cannot be installed: " + *error});
-            return;
-          }
-          pending_.reset();
-          done(Status());
-        });
+  fetch(
+      session(), pending_->url, "the update package", limits,
+      [this, done, update = *pending_, key = *key, target,
+       started = *started](Result<FetchAnswer> result) {
+        installing_ = false;
+        if (!result) {
+          done(Error{result.error()});
+          return;
+        }
+        const std::string& package = result->body;
+        if (result->status != SOUP_STATUS_OK) {
+          done(Error{"the update package answered with status " + std::to_string(result->status)});
+          return;
+        }
+        Status accepted = check_package_signature(package, update.signature, key);
+        if (accepted) accepted = check_signed_version(update.signature, update.version, kVersion);
+        if (accepted) accepted = runs_here(package, running_executable_header());
+        if (!accepted) {
+          done(Error{"the update is refused: " + accepted.error()});
+          return;
+        }
+        if (Status installed = replace_executable(target, package, started); !installed) {
+          done(Error{"the update cannot be installed: " + installed.error()});
+          return;
+        }
+        pending_.reset();
+        done(Status());
+      });
 }
 
 }  // namespace tonvela::gtk
