@@ -13,18 +13,15 @@ import {
 import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
 import type { SponsorRotation } from "../sponsors/rotation";
+import { BarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
 import { useFadedColor } from "./easing";
 import { ExportButton } from "./ExportButton";
 import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
-import {
-  CooldownBreathing,
-  LiveBarMeter,
-  LiveLevelGauge,
-  LiveLevelTrace,
-  LiveVocalRest,
-} from "./LiveMeters";
+import { LevelGauge } from "./LevelGauge";
+import { LevelTrace } from "./LevelTrace";
+import { CooldownBreathing, LiveVocalRest } from "./LiveMeters";
 import { MicSelector } from "./MicSelector";
 import { motionValue, useMotionClock } from "./motion";
 import { PrivacyPanel } from "./PrivacyPanel";
@@ -232,11 +229,11 @@ export function MainView({ controller, rotation, update }: MainViewProps) {
       </header>
       <MicNotice />
       <div className="main-view__row">
-        <LiveLevelGauge />
+        <LevelGauge />
         <StatsStrip />
       </div>
-      <LiveBarMeter />
-      <LiveLevelTrace />
+      <BarMeter />
+      <LevelTrace />
       <ThresholdSlider />
       {!isActive && <MicSelector selectedId={selectedMic} onChoose={controller.chooseMicrophone} />}
       <CooldownBreathing />
