@@ -23,7 +23,7 @@ import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
 import { CooldownBreathing, LiveVocalRest } from "./LiveMeters";
 import { MicSelector } from "./MicSelector";
-import { motionValue, useMotionClock } from "./motion";
+import { alertPulse, motionValue, useMotionClock } from "./motion";
 import { PrivacyPanel } from "./PrivacyPanel";
 import type { RootController, RootViewState } from "./rootController";
 import { SessionSummary } from "./SessionSummary";
@@ -57,8 +57,7 @@ function pulseShadow(p: number): string {
 export function alertStyle(tier: number, elapsedMs: number | undefined): CSSProperties {
   if (tier <= 0) return {};
   if (tier === 1) return { boxShadow: TOO_LOUD_BORDER };
-  const pulse = tier >= 3 ? "alertPulseFast" : "alertPulse";
-  const p = elapsedMs === undefined ? 0 : motionValue(pulse, elapsedMs);
+  const p = elapsedMs === undefined ? 0 : alertPulse(tier, elapsedMs);
   const style: CSSProperties = { boxShadow: pulseShadow(p) };
   if (tier >= 3 && elapsedMs !== undefined) {
     const px = Math.round(motionValue("alertShake", elapsedMs) * 100) / 100;
