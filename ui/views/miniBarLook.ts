@@ -1,14 +1,15 @@
 // The mini bar's figures and its alert look, kept free of rendering so the numbers can be
 // checked on their own.
 
+import { zoneColor } from "../engine/zones";
 import { hex2 } from "./easing";
 import { alertPulse } from "./motion";
 
 export const MINI_HEIGHT = 44;
 export const MINI_HEIGHT_WITH_ROW = 84;
 
-// The theme's too-loud colour, as a value that a fade can mix.
-const TOO_LOUD = "#ff1744";
+// As a value that a fade can mix and an alpha can follow.
+const TOO_LOUD = zoneColor("TOO_LOUD");
 
 export interface BarLook {
   borderColor: string;
