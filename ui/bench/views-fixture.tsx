@@ -10,9 +10,11 @@ import "../i18n";
 import "../theme/theme.css";
 import { monitorStore } from "../engine/monitorStore";
 import type { MonitorState } from "../engine/types";
+import { BarMeter } from "../views/BarMeter";
 import { BreathingExercise } from "../views/BreathingExercise";
 import { CrashGuard } from "../views/CrashGuard";
-import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "../views/LiveMeters";
+import { LevelGauge } from "../views/LevelGauge";
+import { LevelTrace } from "../views/LevelTrace";
 import { MiniBar } from "../views/MiniBar";
 import { StatsStrip } from "../views/StatsStrip";
 import { ThresholdSlider } from "../views/ThresholdSlider";
@@ -34,11 +36,11 @@ function Meters() {
   return (
     <>
       <div id="main-row" style={{ display: "flex", gap: 16, justifyContent: "center" }}>
-        {show("gauge") && <LiveLevelGauge />}
+        {show("gauge") && <LevelGauge />}
         {mode === "screens" && <StatsStrip />}
       </div>
-      <div id="bar-meter">{show("bars") && <LiveBarMeter />}</div>
-      <div id="trace">{show("trace") && <LiveLevelTrace />}</div>
+      <div id="bar-meter">{show("bars") && <BarMeter />}</div>
+      <div id="trace">{show("trace") && <LevelTrace />}</div>
     </>
   );
 }

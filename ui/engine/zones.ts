@@ -14,6 +14,11 @@ const ZONE_STYLE: Readonly<Record<ZoneName, { color: string; bg: string }>> = {
   TOO_LOUD: { color: "#ff1744", bg: "#1f0007" },
 };
 
+/** A zone's colour as a value that can be mixed or faded; the theme's token holds the same. */
+export function zoneColor(name: ZoneName): string {
+  return ZONE_STYLE[name].color;
+}
+
 function row(name: ZoneName, max: number): Zone {
   return Object.freeze({ name, max, ...ZONE_STYLE[name] });
 }

@@ -3,6 +3,7 @@
 
 import { roundHalfUp } from "../engine/loudness";
 import type { ZoneName } from "../engine/types";
+import { zoneColor } from "../engine/zones";
 import { formatMinSec } from "./durationText";
 
 export type ZoneSeconds = Partial<Readonly<Record<ZoneName, number>>>;
@@ -50,9 +51,9 @@ export function scoreLabel(score: number): ScoreLabelKey {
 }
 
 export function scoreColor(score: number): string {
-  if (score >= 75) return "#76ff03";
-  if (score >= 50) return "#ffc107";
-  return "#ff1744";
+  if (score >= 75) return zoneColor("GOOD");
+  if (score >= 50) return zoneColor("LOUD");
+  return zoneColor("TOO_LOUD");
 }
 
 export function deltaText(d: number): string {
@@ -62,8 +63,8 @@ export function deltaText(d: number): string {
 }
 
 export function deltaColor(d: number): string {
-  if (d > 0) return "#76ff03";
-  if (d < 0) return "#ff1744";
+  if (d > 0) return zoneColor("GOOD");
+  if (d < 0) return zoneColor("TOO_LOUD");
   return "var(--text-muted)";
 }
 

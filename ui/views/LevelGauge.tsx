@@ -19,24 +19,21 @@ import {
   shownMotionValue,
   type GaugeMotion,
 } from "./drawing/motion";
-import {
-  FollowUp,
-  devicePixels,
-  fitBackingStore,
-  offscreenCanvas,
-  themeColor,
-  whenSeenAnew,
-} from "./drawing/canvasSurface";
+import { FollowUp, offscreenCanvas, themeColor } from "./drawing/canvasSurface";
+import { MeterCanvas, useMeterCanvas } from "./meterCanvas";
 import "./LevelGauge.css";
 
-export interface LevelGaugeProps {
-  /** Plain level 0..100. */
-  level: number;
-  /** Limit 0..100 on the plain scale. */
-  threshold: number;
-  /** The store's current zone row. */
-  zone: Zone;
-}
+/** Without a level, a limit and a zone, the gauge shows the store's. */
+export type LevelGaugeProps =
+  | {
+      /** Plain level 0..100. */
+      level: number;
+      /** Limit 0..100 on the plain scale. */
+      threshold: number;
+      /** The store's current zone row. */
+      zone: Zone;
+    }
+  | { level?: undefined; threshold?: undefined; zone?: undefined };
 
 /** The arc's motion: 80 ms, easing out, shown by the redraws. */
 const ARC_EASE_MS = 80;
@@ -49,8 +46,7 @@ const CANVAS_UNITS = GAUGE_SIZE + 2 * GAUGE_CANVAS_MARGIN;
  * The gauge's canvas and number, drawn imperatively. A redraw shows the eased arc and the
  * motion where they stand now, and paints only if either moved since the last one.
  */
-class GaugeCanvas {
-  private readonly pen: CanvasRenderingContext2D | null;
+class GaugeCanvas extends MeterCanvas {
   private readonly painter: Painter | null;
   private readonly limitColor: string;
   private list: GaugeDrawList | null = null;
@@ -61,6 +57,10 @@ class GaugeCanvas {
   private motion: GaugeMotion | null = null;
   private motionSince = 0;
   private css = "";
+  // Where the arc and the motion stand at this redraw.
+  private arc = 0;
+  private dx = 0;
+  private scale = 1;
   // What the canvas shows now.
   private drawnList: GaugeDrawList | null = null;
   private drawnArc = NaN;
@@ -78,11 +78,11 @@ class GaugeCanvas {
   };
 
   constructor(
-    private readonly canvas: HTMLCanvasElement,
+    canvas: HTMLCanvasElement,
     private readonly overlay: SVGSVGElement,
     private readonly number: SVGTextElement,
   ) {
-    this.pen = canvas.getContext("2d");
+    super(canvas, CANVAS_UNITS, CANVAS_UNITS);
     this.painter = this.pen && new Painter(this.pen, this.room);
     this.limitColor = themeColor(canvas, "--zone-too-loud");
   }
@@ -117,54 +117,53 @@ class GaugeCanvas {
     this.redraw();
   }
 
-  dispose(): void {
+  override dispose(): void {
     this.followUp.cancel();
   }
 
-  redraw(): void {
-    // Hidden, nobody sees a frame; showing again brings a store update that redraws.
-    if (typeof document !== "undefined" && document.hidden) return;
+  protected override update(): void {
     const now = performance.now();
-    const arc = this.eased ? this.eased.at(this.target, now) : this.target;
+    this.arc = this.eased ? this.eased.at(this.target, now) : this.target;
     const motion = this.motion !== null && !prefersReducedMotion() ? this.motion : null;
     const value = motion ? shownMotionValue(motion, now - this.motionSince) : 0;
-    const dx = motion === "shake" ? value : 0;
-    const scale = motion === "pulse" ? value : 1;
+    this.dx = motion === "shake" ? value : 0;
+    this.scale = motion === "pulse" ? value : 1;
     // The texts move with the arc.
     const css = motion ? motionCss(motion, value) : "";
     if (css !== this.css) {
       this.css = css;
       this.overlay.style.transform = css;
     }
-    this.paint(arc, dx, scale);
+    this.paintIfStale();
     const easing = this.eased ? this.eased.remaining(now) : 0;
     // The views' redraws carry the motion on; this one stands in only when they stop coming, so
     // that it never adds a paint between them.
     this.followUp.ask(now, motion || easing > 0 ? OWN_REDRAW_MS : 0);
   }
 
-  private paint(arc: number, dx: number, scale: number): void {
-    const { pen, painter, list } = this;
-    if (!pen || !painter || !list) return;
-    const dpr = devicePixels();
-    const resized = fitBackingStore(this.canvas, CANVAS_UNITS, CANVAS_UNITS, dpr);
-    this.room.pixelsPerUnit = dpr;
-    if (
-      !resized &&
-      list === this.drawnList &&
-      arc === this.drawnArc &&
+  protected override ready(): boolean {
+    return this.painter !== null && this.list !== null;
+  }
+
+  protected override upToDate(): boolean {
+    return (
+      this.list === this.drawnList &&
+      this.arc === this.drawnArc &&
       this.target === this.drawnTarget &&
-      dx === this.drawnDx &&
-      scale === this.drawnScale
-    )
-      return;
+      this.dx === this.drawnDx &&
+      this.scale === this.drawnScale
+    );
+  }
+
+  protected override paint(pen: CanvasRenderingContext2D, dpr: number): void {
+    const { arc, dx, scale } = this;
+    const list = this.list!;
+    this.room.pixelsPerUnit = dpr;
     this.drawnList = list;
     this.drawnArc = arc;
     this.drawnTarget = this.target;
     this.drawnDx = dx;
     this.drawnScale = scale;
-    pen.setTransform(1, 0, 0, 1, 0, 0);
-    pen.clearRect(0, 0, this.canvas.width, this.canvas.height);
     // The motion as CSS would apply it to the 220-unit square: about its centre.
     const k = dpr * scale;
     const origin = GAUGE_CENTER * (1 - scale);
@@ -176,7 +175,7 @@ class GaugeCanvas {
       dpr * (GAUGE_CANVAS_MARGIN + dx + origin),
       dpr * (GAUGE_CANVAS_MARGIN + origin),
     );
-    painter.paint(list.at(arc, this.target));
+    this.painter!.paint(list.at(arc, this.target));
   }
 }
 
@@ -247,23 +246,17 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const overlayRef = useRef<SVGSVGElement>(null);
   const numberRef = useRef<SVGTextElement>(null);
-  const gauge = useRef<GaugeCanvas | null>(null);
+  const gauge = useMeterCanvas(
+    () => new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!),
+  );
   const meterRef = useRef<HTMLDivElement>(null);
   const meter = useRef<MeterValue | null>(null);
   const fromStore = level === null;
 
-  // Layout effects, so the first frame on screen already shows the figure.
   useLayoutEffect(() => {
-    const g = new GaugeCanvas(canvasRef.current!, overlayRef.current!, numberRef.current!);
-    gauge.current = g;
     const m = new MeterValue(meterRef.current!);
     meter.current = m;
-    const stop = whenSeenAnew(() => g.redraw());
-    return () => {
-      stop();
-      g.dispose();
-      m.dispose();
-    };
+    return () => m.dispose();
   }, []);
   useLayoutEffect(() => gauge.current!.setFigures(figures), [figures]);
   useLayoutEffect(() => gauge.current!.setMotion(motion), [motion]);
@@ -321,14 +314,13 @@ const GaugeFigure = memo(function GaugeFigure({ level, threshold, zone }: GaugeF
   );
 });
 
-export const LevelGauge = memo(function LevelGauge({ level, threshold, zone }: LevelGaugeProps) {
-  return <GaugeFigure level={level} threshold={threshold} zone={zone} />;
-});
-
-/** The gauge with its level read from the store: a new level causes no React render. */
-export const StoreLevelGauge = memo(function StoreLevelGauge({
-  threshold,
-  zone,
-}: Omit<LevelGaugeProps, "level">) {
+/** The store's limit and zone; the level comes from the store's view updates, without a render. */
+function GaugeFromStore() {
+  const threshold = useMonitor((s) => s.threshold);
+  const zone = useMonitor((s) => s.zone);
   return <GaugeFigure level={null} threshold={threshold} zone={zone} />;
+}
+
+export const LevelGauge = memo(function LevelGauge(props: LevelGaugeProps) {
+  return props.level === undefined ? <GaugeFromStore /> : <GaugeFigure {...props} />;
 });

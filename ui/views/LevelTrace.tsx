@@ -8,22 +8,19 @@ import type { Zone, ZoneTable } from "../engine/types";
 import { buildZoneTable, classifyZone } from "../engine/zones";
 import { TRACE_HEIGHT, TRACE_WIDTH, traceY } from "./drawing/meterGeometry";
 import { Painter, TraceDrawList } from "./drawing/meterDrawing";
-import {
-  devicePixels,
-  fitBackingStore,
-  offscreenCanvas,
-  themeColor,
-  watchSize,
-  whenSeenAnew,
-} from "./drawing/canvasSurface";
-import { subscribeViews, viewState } from "./useMonitor";
+import { offscreenCanvas, themeColor } from "./drawing/canvasSurface";
+import { MeterCanvas, useMeterCanvas } from "./meterCanvas";
+import { subscribeViews, useMonitor, viewState } from "./useMonitor";
 import "./LevelTrace.css";
 
-export interface LevelTraceProps {
-  /** Recent levels, oldest first. */
-  history: readonly number[];
-  threshold: number;
-}
+/** Without a history and a limit, the trace shows the store's. */
+export type LevelTraceProps =
+  | {
+      /** Recent levels, oldest first. */
+      history: readonly number[];
+      threshold: number;
+    }
+  | { history?: undefined; threshold?: undefined };
 
 function currentZone(history: readonly number[], table: ZoneTable): Zone {
   // The shared classifier with the newest level: the store has just classified the same
@@ -39,8 +36,7 @@ const LABEL_SIZE = 8;
 const LABEL_ALPHA = 0.7;
 
 /** The trace's canvas, drawn imperatively, only when the history, the table or the size moved. */
-class TraceCanvas {
-  private readonly pen: CanvasRenderingContext2D | null;
+class TraceCanvas extends MeterCanvas {
   private readonly painter: Painter | null;
   private readonly palette: { limit: string; sheen: string };
   private readonly labelFont: string;
@@ -53,13 +49,11 @@ class TraceCanvas {
   private labelPicture: { key: string; source: CanvasImageSource } | null = null;
   private history: readonly number[] = NO_HISTORY;
   private zone: Zone | null = null;
-  private width = 0;
-  private height = 0;
   private drawnList: TraceDrawList | null = null;
   private drawnHistory: readonly number[] | null = null;
 
-  constructor(private readonly canvas: HTMLCanvasElement) {
-    this.pen = canvas.getContext("2d");
+  constructor(canvas: HTMLCanvasElement) {
+    super(canvas);
     this.painter = this.pen && new Painter(this.pen);
     this.palette = {
       limit: themeColor(canvas, "--zone-too-loud"),
@@ -98,31 +92,26 @@ class TraceCanvas {
     this.redraw();
   }
 
-  /** The box's inside, in CSS pixels. */
-  setSize(width: number, height: number): void {
-    this.width = width;
-    this.height = height;
-    this.redraw();
+  protected override ready(): boolean {
+    return this.painter !== null && this.list !== null && this.zone !== null;
   }
 
-  redraw(): void {
-    const { pen, painter, list, zone } = this;
-    if (!pen || !painter || !list || !zone || this.width <= 0 || this.height <= 0) return;
-    if (typeof document !== "undefined" && document.hidden) return;
-    const resized = fitBackingStore(this.canvas, this.width, this.height, devicePixels());
-    if (!resized && list === this.drawnList && this.history === this.drawnHistory) return;
+  protected override upToDate(): boolean {
+    return this.list === this.drawnList && this.history === this.drawnHistory;
+  }
+
+  protected override paint(pen: CanvasRenderingContext2D): void {
+    const list = this.list!;
     this.drawnList = list;
     this.drawnHistory = this.history;
     const { width, height } = this.canvas;
-    pen.setTransform(1, 0, 0, 1, 0, 0);
-    pen.clearRect(0, 0, width, height);
     const label = this.labelImage(width, height);
     if (label) pen.drawImage(label, 0, 0, width, height);
     // Stretched like the drawing it replaces: line widths and the dot follow each axis's scale.
     pen.setTransform(width / TRACE_WIDTH, 0, 0, height / TRACE_HEIGHT, 0, 0);
     pen.lineJoin = "miter";
     pen.miterLimit = 4;
-    painter.paint(list.at(this.history, zone.color));
+    this.painter!.paint(list.at(this.history, this.zone!.color));
   }
 
   private labelImage(width: number, height: number): CanvasImageSource | null {
@@ -162,14 +151,11 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
   const table = useMemo(() => buildZoneTable(threshold), [threshold]);
   const boxRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const trace = useRef<TraceCanvas | null>(null);
+  const trace = useMeterCanvas(() => new TraceCanvas(canvasRef.current!), boxRef);
   const fromStore = history === null;
 
   useLayoutEffect(() => {
-    const t = new TraceCanvas(canvasRef.current!);
-    trace.current = t;
-    const stopSize = watchSize(boxRef.current!, (w, h) => t.setSize(w, h));
-    const stopShown = whenSeenAnew(() => t.redraw());
+    const t = trace.current!;
     // The page's fonts may still be loading; the label is written again once they are in.
     const fonts = typeof document !== "undefined" ? document.fonts : undefined;
     let live = true;
@@ -180,9 +166,7 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
     void fonts?.ready.then(fontsIn);
     return () => {
       live = false;
-      stopShown();
       fonts?.removeEventListener("loadingdone", fontsIn);
-      stopSize();
     };
   }, []);
   useLayoutEffect(() => trace.current!.setLabel(label), [label]);
@@ -206,11 +190,16 @@ const TraceFigure = memo(function TraceFigure({ history, threshold }: TraceFigur
   );
 });
 
-export const LevelTrace = memo(function LevelTrace({ history, threshold }: LevelTraceProps) {
-  return <TraceFigure history={history} threshold={threshold} />;
-});
-
-/** The trace with its history read from the store: a new history causes no React render. */
-export const StoreLevelTrace = memo(function StoreLevelTrace({ threshold }: { threshold: number }) {
+/** The store's limit; the history comes from the store's view updates, without a React render. */
+function TraceFromStore() {
+  const threshold = useMonitor((s) => s.threshold);
   return <TraceFigure history={null} threshold={threshold} />;
+}
+
+export const LevelTrace = memo(function LevelTrace(props: LevelTraceProps) {
+  return props.history === undefined ? (
+    <TraceFromStore />
+  ) : (
+    <TraceFigure history={props.history} threshold={props.threshold} />
+  );
 });

@@ -13,20 +13,17 @@ import {
 import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
 import type { SponsorRotation } from "../sponsors/rotation";
+import { BarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
 import { useFadedColor } from "./drawing/easing";
 import { ExportButton } from "./ExportButton";
 import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
-import {
-  CooldownBreathing,
-  LiveBarMeter,
-  LiveLevelGauge,
-  LiveLevelTrace,
-  LiveVocalRest,
-} from "./LiveMeters";
+import { LevelGauge } from "./LevelGauge";
+import { LevelTrace } from "./LevelTrace";
+import { CooldownBreathing, LiveVocalRest } from "./LiveMeters";
 import { MicSelector } from "./MicSelector";
-import { motionValue, useMotionClock } from "./drawing/motion";
+import { alertPulse, motionValue, useMotionClock } from "./drawing/motion";
 import { PrivacyPanel } from "./PrivacyPanel";
 import type { RootController, RootViewState } from "./rootController";
 import { SessionSummary } from "./SessionSummary";
@@ -60,8 +57,7 @@ function pulseShadow(p: number): string {
 export function alertStyle(tier: number, elapsedMs: number | undefined): CSSProperties {
   if (tier <= 0) return {};
   if (tier === 1) return { boxShadow: TOO_LOUD_BORDER };
-  const pulse = tier >= 3 ? "alertPulseFast" : "alertPulse";
-  const p = elapsedMs === undefined ? 0 : motionValue(pulse, elapsedMs);
+  const p = elapsedMs === undefined ? 0 : alertPulse(tier, elapsedMs);
   const style: CSSProperties = { boxShadow: pulseShadow(p) };
   if (tier >= 3 && elapsedMs !== undefined) {
     const px = Math.round(motionValue("alertShake", elapsedMs) * 100) / 100;
@@ -232,11 +228,11 @@ export function MainView({ controller, rotation, update }: MainViewProps) {
       </header>
       <MicNotice />
       <div className="main-view__row">
-        <LiveLevelGauge />
+        <LevelGauge />
         <StatsStrip />
       </div>
-      <LiveBarMeter />
-      <LiveLevelTrace />
+      <BarMeter />
+      <LevelTrace />
       <ThresholdSlider />
       {!isActive && <MicSelector selectedId={selectedMic} onChoose={controller.chooseMicrophone} />}
       <CooldownBreathing />

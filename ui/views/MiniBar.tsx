@@ -30,6 +30,7 @@ import {
   barAlertLook,
   MINI_HEIGHT,
   MINI_HEIGHT_WITH_ROW,
+  PULSING_TIERS,
   restGlow,
   stripGlow,
 } from "./miniBarLook";
@@ -204,8 +205,6 @@ const MiniTimer = memo(function MiniTimer() {
     </span>
   );
 });
-
-const PULSING_TIERS: ReadonlySet<number> = new Set([2, 3]);
 
 /** The bar itself: border and glow by alert tier; a click on it leaves mini mode. */
 const MiniBarFrame = memo(function MiniBarFrame({ children }: { children: ReactNode }) {

@@ -7,6 +7,7 @@ import { invokeHost } from "../bridge/invokeHost";
 import { writeClipboard } from "../bridge/clipboard";
 import { roundHalfUp } from "../engine/loudness";
 import { monitorStore } from "../engine/monitorStore";
+import { settingsRecord } from "../host/settings";
 import { getCurrentZoneTable } from "../engine/zones";
 import { RichText } from "../i18n/RichText";
 import { formatMinSec } from "../sessions/durationText";
@@ -83,16 +84,9 @@ export function SessionSummary({ onClose }: SessionSummaryProps) {
     clearTimeout(saveTimer.current);
     // Not cancelled on close: the change is the user's and must reach the settings file.
     saveTimer.current = setTimeout(() => {
-      const st = monitorStore.getState();
-      invokeHost("save_config", {
-        config: {
-          threshold: v,
-          selected_mic: st.selectedMic,
-          mini_mode_default: st.isMiniMode,
-          sound_alerts: st.soundAlerts,
-          mini_position: st.miniPosition,
-        },
-      }).catch(() => {});
+      // The slider's value, even where an accepted challenge has moved the limit since.
+      const config = { ...settingsRecord(), threshold: v };
+      invokeHost("save_config", { config }).catch(() => {});
     }, SUMMARY_SAVE_DELAY_MS);
   };
 

@@ -10,7 +10,6 @@ import * as geometry from "./drawing/meterGeometry";
 import { BarMeter } from "./BarMeter";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
-import { LiveBarMeter, LiveLevelGauge, LiveLevelTrace } from "./LiveMeters";
 import { recordCanvases, type Painted } from "../testing/canvasRecorder";
 
 // Count how often the per-threshold figures are built, without changing what they return.
@@ -175,7 +174,7 @@ describe("LevelGauge", () => {
     let commits = 0;
     const { container } = render(
       <Profiler id="gauge" onRender={() => commits++}>
-        <LiveLevelGauge />
+        <LevelGauge />
       </Profiler>,
     );
     const number = () => container.querySelector(".level-gauge__number")!.textContent;
@@ -299,7 +298,7 @@ describe("BarMeter", () => {
     let commits = 0;
     const { container } = render(
       <Profiler id="bars" onRender={() => commits++}>
-        <LiveBarMeter />
+        <BarMeter />
       </Profiler>,
     );
     const before = commits;
@@ -449,7 +448,7 @@ describe("LevelTrace", () => {
       let commits = 0;
       const { container } = render(
         <Profiler id="trace" onRender={() => commits++}>
-          <LiveLevelTrace />
+          <LevelTrace />
         </Profiler>,
       );
       const canvas = container.querySelector<HTMLCanvasElement>(".level-trace__canvas")!;

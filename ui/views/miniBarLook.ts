@@ -1,13 +1,15 @@
 // The mini bar's figures and its alert look, kept free of rendering so the numbers can be
 // checked on their own.
 
-import { easeInOut, hex2 } from "./drawing/easing";
+import { zoneColor } from "../engine/zones";
+import { hex2 } from "./drawing/easing";
+import { alertPulse } from "./drawing/motion";
 
 export const MINI_HEIGHT = 44;
 export const MINI_HEIGHT_WITH_ROW = 84;
 
-// The theme's too-loud colour, as a value that a fade can mix.
-const TOO_LOUD = "#ff1744";
+// As a value that a fade can mix and an alpha can follow.
+const TOO_LOUD = zoneColor("TOO_LOUD");
 
 export interface BarLook {
   borderColor: string;
@@ -16,14 +18,11 @@ export interface BarLook {
   pulsing: boolean;
 }
 
-/** Period of the glow's pulse by alert tier; tiers without one are absent. */
-const PULSE_MS: Readonly<Record<number, number>> = { 2: 1000, 3: 500 };
+/** The alert tiers at which the glow pulses. */
+export const PULSING_TIERS: ReadonlySet<number> = new Set([2, 3]);
 
-// 4 px at alpha 0x4d at the ends of a cycle, 16 px at 0xb3 in its middle, easing in and out
-// on both halves.
-function pulseShadow(elapsedMs: number, periodMs: number): string {
-  const t = (((elapsedMs % periodMs) + periodMs) % periodMs) / periodMs;
-  const p = easeInOut(t < 0.5 ? t * 2 : 2 - t * 2);
+// The pulse at `p` (0 at rest, 1 at its midpoint): 4 px at alpha 0x4d, 16 px at 0xb3.
+function pulseShadow(p: number): string {
   const blur = 4 + 12 * p;
   return `0 0 ${Math.round(blur * 100) / 100}px ${TOO_LOUD}${hex2(0x4d + (0xb3 - 0x4d) * p)}`;
 }
@@ -38,11 +37,10 @@ export function restGlow(color: string): string {
  * the time since the tier's pulse began.
  */
 export function barAlertLook(color: string, tier: number, elapsedMs = 0): BarLook {
-  const period = PULSE_MS[tier];
-  if (period !== undefined) {
+  if (PULSING_TIERS.has(tier)) {
     return {
       borderColor: TOO_LOUD,
-      boxShadow: pulseShadow(elapsedMs, period),
+      boxShadow: pulseShadow(alertPulse(tier, elapsedMs)),
       pulsing: true,
     };
   }

@@ -75,6 +75,14 @@ export function motionValue(motion: Motion, elapsedMs: number): number {
   return v0 + (v1 - v0) * easeInOut((t - t0) / (t1 - t0));
 }
 
+/**
+ * The alert's pulse at tier `tier` (once a second at tier 2, twice at tier 3), `elapsedMs` after
+ * it began: 0 at rest, 1 at its midpoint. The main view's glow and the mini bar's both follow it.
+ */
+export function alertPulse(tier: number, elapsedMs: number): number {
+  return motionValue(tier >= 3 ? "alertPulseFast" : "alertPulse", elapsedMs);
+}
+
 let reducedMotion: MediaQueryList | null | undefined;
 
 export function prefersReducedMotion(): boolean {
