@@ -21,7 +21,7 @@ import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
-import { CooldownBreathing, LiveVocalRest } from "./LiveMeters";
+import { CooldownBreathing, LiveVocalRest } from "./LiveWellness";
 import { MicSelector } from "./MicSelector";
 import { alertPulse, motionValue, useMotionClock } from "./drawing/motion";
 import { PrivacyPanel } from "./PrivacyPanel";

@@ -4,7 +4,7 @@ import "../i18n";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import { BreathingExercise } from "./BreathingExercise";
 import { RING_CIRCUMFERENCE } from "./breathingPace";
-import { CooldownBreathing, LiveVocalRest } from "./LiveMeters";
+import { CooldownBreathing, LiveVocalRest } from "./LiveWellness";
 import { VocalRestBanner } from "./VocalRestBanner";
 
 // Display frames and the wall clock under the test's control.
