@@ -1,10 +1,9 @@
-// The host's one way into the page besides the tray's mini-mode script: events of its
-// facilities, for example a global shortcut press
+// Events of the host's facilities, for example a global shortcut press
 //   { type: "shortcut", shortcut: "<the text given to shortcut.register>", state: "Pressed" }.
-// The host runs a script that hands the event, a JSON object literal, to the page in either of
-// two forms:
-//   window.__tonvelaHostEvent && window.__tonvelaHostEvent(EVENT)
+// The host dispatches each as a window event whose `detail` is the event:
 //   window.dispatchEvent(new CustomEvent("tonvela-host-event", { detail: EVENT }))
+// `window.__tonvelaHostEvent(EVENT)` takes the same events; the host does not use it, but a test
+// driving the real page can hand one in without building a DOM event.
 // Listeners are chosen by `type`; an event nobody listens for is dropped.
 
 export interface HostEvent {

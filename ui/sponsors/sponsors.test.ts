@@ -11,6 +11,7 @@ import {
   loadSponsorFeed,
   type FeedDeps,
   type Sponsor,
+  type SponsorFeed,
 } from "./feed";
 import { SPONSOR_ICONS, sponsorIcon, sponsorLink } from "./link";
 import { SponsorRotation } from "./rotation";
@@ -83,8 +84,8 @@ describe("checkSponsor drops records a view could not show safely", () => {
   });
 
   it.each([
-    ["a null icon and category", { icon: null, category: null }, {}],
-    ["a non-text icon and no category", { icon: 3, category: undefined }, {}],
+    ["a null icon and category", { icon: null, category: null }],
+    ["a non-text icon and no category", { icon: 3, category: undefined }],
   ])("keeps a record with %s, shown with the sparkles", (_name, change) => {
     const kept = checkSponsor({ ...sponsor("a"), ...change });
     expect(kept).toEqual(sponsor("a", { icon: "", category: "" }));
@@ -252,7 +253,7 @@ describe("SponsorRotation", () => {
   }
 
   it("starts on the built-in first sponsor and switches to the feed's first", async () => {
-    let answer!: (f: { sponsors: Sponsor[]; settings: object }) => void;
+    let answer!: (f: SponsorFeed) => void;
     const r = new SponsorRotation(() => new Promise((res) => (answer = res)));
     const seen = vi.fn();
     r.subscribe(seen);
