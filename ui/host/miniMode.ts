@@ -22,6 +22,15 @@ export function switchMiniMode(store: MonitorStore = monitorStore): void {
 }
 
 /**
+ * Starts in mini mode, as the saved settings ask. The saved corner goes to the host as it was
+ * saved, even one the store did not take.
+ */
+export function startInMiniMode(position: string, store: MonitorStore = monitorStore): void {
+  store.getState().setMiniMode(true);
+  invokeHost("set_mini_mode", { active: true, position }).catch(() => {});
+}
+
+/**
  * Back to the main window (a click on the bar, a crash while the bar shows). The host is told
  * only that mini mode ends; it restores the window from what it kept.
  */

@@ -1,5 +1,5 @@
-// How a session's durations are written: in the summary, the history list, the copied results
-// and the CSV export alike.
+// How a session's durations are written: on the running clocks, in the summary, the history
+// list, the copied results and the CSV export alike.
 
 export function formatMinSec(seconds: number): string {
   const s = Math.max(0, Math.floor(seconds));

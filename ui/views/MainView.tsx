@@ -12,12 +12,12 @@ import {
 } from "react";
 import { useTranslation } from "react-i18next";
 import { useStore } from "zustand";
+import { formatMinSec } from "../sessions/durationText";
 import type { SponsorRotation } from "../sponsors/rotation";
 import { BarMeter } from "./BarMeter";
 import { BreathingExercise } from "./BreathingExercise";
 import { useFadedColor } from "./drawing/easing";
 import { ExportButton } from "./ExportButton";
-import { formatClock } from "./format";
 import { HistoryPanel } from "./HistoryPanel";
 import { LevelGauge } from "./LevelGauge";
 import { LevelTrace } from "./LevelTrace";
@@ -97,7 +97,7 @@ function SessionTimer() {
       className={isPaused ? "main-view__timer main-view__timer--paused" : "main-view__timer"}
       data-testid="session-timer"
     >
-      {formatClock(seconds)}
+      {formatMinSec(seconds)}
     </span>
   );
 }

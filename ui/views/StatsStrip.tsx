@@ -4,7 +4,7 @@
 import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { useMonitor } from "./useMonitor";
-import { formatClock } from "./format";
+import { formatMinSec } from "../sessions/durationText";
 import "./StatsStrip.css";
 
 type Tone = "primary" | "too-loud" | "good" | "muted";
@@ -29,7 +29,7 @@ const Cell = memo(function Cell({
 function SessionCell() {
   const { t } = useTranslation();
   const seconds = useMonitor((s) => s.sessionSeconds);
-  return <Cell value={formatClock(seconds)} label={t("stats.session")} tone="primary" />;
+  return <Cell value={formatMinSec(seconds)} label={t("stats.session")} tone="primary" />;
 }
 
 function PeakCell() {
@@ -51,9 +51,9 @@ function StreakCell() {
   const best = useMonitor((s) => s.bestStreak);
   const isBest = streak > 0 && streak >= best;
   return isBest ? (
-    <Cell value={formatClock(streak)} label={t("stats.streak")} tone="good" />
+    <Cell value={formatMinSec(streak)} label={t("stats.streak")} tone="good" />
   ) : (
-    <Cell value={formatClock(Math.max(streak, best))} label={t("stats.bestStreak")} tone="muted" />
+    <Cell value={formatMinSec(Math.max(streak, best))} label={t("stats.bestStreak")} tone="muted" />
   );
 }
 

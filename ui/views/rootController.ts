@@ -3,9 +3,8 @@
 // and the keyboard. No React here, so every rule can be exercised on its own.
 
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { invokeHost } from "../bridge/invokeHost";
 import { audioMonitor, type AudioMonitor } from "../engine/audioMonitor";
-import { switchMiniMode } from "../host/miniMode";
+import { startInMiniMode, switchMiniMode } from "../host/miniMode";
 import { monitorStore, type MonitorStore } from "../engine/monitorStore";
 import { roundHalfUp } from "../engine/loudness";
 import { chooseMicrophone } from "../host/settings";
@@ -156,13 +155,12 @@ export class RootController {
       s.setMiniPosition(r.mini_position as MiniPosition);
     }
     if (r.mini_mode_default === true) {
-      s.setMiniMode(true);
-      // The saved corner goes to the host as it was saved, even one the store did not take.
-      const position =
+      startInMiniMode(
         typeof r.mini_position === "string" && r.mini_position !== ""
           ? r.mini_position
-          : "top-right";
-      invokeHost("set_mini_mode", { active: true, position }).catch(() => {});
+          : "top-right",
+        this.deps.store,
+      );
     }
   };
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildZoneTable } from "../../engine/zones";
-import { formatClock, formatStreak } from "../format";
+import { formatStreak } from "../format";
 import {
   angleOf,
   barColors,
@@ -195,14 +195,5 @@ describe("time texts", () => {
     [3600, "60:00"],
   ])("streak %i reads %s", (s, text) => {
     expect(formatStreak(s)).toBe(text);
-  });
-
-  it.each([
-    [0, "00:00"],
-    [599, "09:59"],
-    [6000, "100:00"],
-    [7425, "123:45"],
-  ])("clock %i reads %s", (s, text) => {
-    expect(formatClock(s)).toBe(text);
   });
 });
