@@ -2,7 +2,7 @@
 
 import { useTranslation } from "react-i18next";
 import { sessionsCsv, sponsorClicksCsv, utcDay } from "../sessions/csv";
-import { downloadTextFile } from "../sessions/download";
+import { downloadTextFile } from "../host/download";
 import { readSessionHistory } from "../sessions/history";
 import { readSponsorClicks } from "../sponsors/clicks";
 import "./ExportButton.css";

@@ -5,7 +5,7 @@ import { invokeHost } from "../bridge/invokeHost";
 import { writeClipboard } from "../bridge/clipboard";
 import { initialMonitorState, monitorStore } from "../engine/monitorStore";
 import type { ZoneTimes } from "../engine/types";
-import { downloadTextFile } from "../sessions/download";
+import { downloadTextFile } from "../host/download";
 import { HISTORY_KEY, readSessionHistory, type SessionRecord } from "../sessions/history";
 import { sessionStopped } from "../sessions/summaryRecord";
 import { CLICKS_KEY } from "../sponsors/clicks";
@@ -17,7 +17,7 @@ import { SponsorCard } from "./SponsorCard";
 
 vi.mock("../bridge/invokeHost", () => ({ invokeHost: vi.fn(() => Promise.resolve(undefined)) }));
 vi.mock("../bridge/clipboard", () => ({ writeClipboard: vi.fn(() => Promise.resolve()) }));
-vi.mock("../sessions/download", () => ({ downloadTextFile: vi.fn() }));
+vi.mock("../host/download", () => ({ downloadTextFile: vi.fn() }));
 
 const zones = (z: Partial<ZoneTimes>): ZoneTimes => ({
   SILENT: 0,
